@@ -1,0 +1,25 @@
+#include "convert/modCSS.h"
+
+#include "convert/modConstants.h"
+#include "platform/ProgramFolder.h"
+#include "platform/TextOutputFile.h"
+
+namespace modCSS {
+
+void CreateStyleSheet() {
+  platform::WriteTextFile(
+      platform::ProgramFilePath(modConstants::kStyleSheetFileName),
+      {
+          R"(body {  font-family: "Arial, Helvetica, sans-serif"; color: #003300; background-color: #FFFFFF; font-size: normal})",
+          "",
+          R"(pre {  font-family: "Lucida Console, Arial, Helvetica, sans-serif"; font-size: normal})",
+          "",
+          "strong.POVkeyword {color: #AA00AA; font-size: normal; font-weight: normal}",
+          "strong.POVcomment {color: #00AA00; font-size: normal; font-weight: bold}",
+          "strong.POVstring  {color: #AA0000; font-size: normal; font-weight: normal}",
+          "strong.POVbrace   {color: #0000AA; font-size: normal; font-weight: bold}",
+          "strong.POVoperator{color: #AA0000; font-size: normal; font-weight: bold}",
+      });
+}
+
+}  // namespace modCSS

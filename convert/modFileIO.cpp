@@ -1,0 +1,153 @@
+#include "convert/modFileIO.h"
+
+#include <new>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "convert/modConstants.h"
+#include "platform/Error.h"
+#include "platform/TextCodec.h"
+#include "platform/TextOutputFile.h"
+#include "shell/modMain.h"
+
+namespace modFileIO {
+
+std::vector<std::string> strLines;
+
+namespace {
+
+constexpr std::string_view kPrologue[] = {
+    R"(<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Transitional//EN")",
+    R"("http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd">)",
+    "<html>",
+    "<head>",
+    R"(<meta http-equiv="Content-Type" content="text/html; charset=iso-8859-1">)",
+};
+constexpr std::string_view kLinkStart = R"(<link rel="stylesheet" href=")";
+constexpr std::string_view kLinkEnd = R"(" type="text/css">)";
+constexpr std::string_view kHeadEnd[] = {"<title>Title</title>", "</head>", "<body>", "<pre>"};
+constexpr std::string_view kEpilogue[] = {"</pre>", "</body>", "</html>"};
+
+std::string_view WithoutTrailingSpaces(std::string_view line) {
+  std::size_t end = line.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : line.substr(0, end + 1);
+}
+
+bool IsPlainAscii(char c) {
+  return static_cast<unsigned char>(c) < 0x80 && c != '&' && c != '<' && c != '>';
+}
+
+std::string_view EntityFor(char c) {
+  switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    default: return {};
+  }
+}
+
+void AppendCodePoint(std::string& out, char32_t codePoint) {
+  if (auto byte = platform::EncodeWindows1252(codePoint)) {
+    out += static_cast<char>(*byte);
+    return;
+  }
+  out += "&#";
+  out += std::to_string(static_cast<std::uint32_t>(codePoint));
+  out += ';';
+}
+
+// The style reference goes into the page as typed, only re-encoded for the page's code page.
+void AppendUnescaped(std::string& out, std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      out += text[pos++];
+    } else {
+      AppendCodePoint(out, platform::NextCodePoint(text, pos));
+    }
+  }
+}
+
+void WriteLines(const std::function<void(std::string_view)>& writeLine,
+                std::span<const std::string_view> lines) {
+  for (std::string_view line : lines) writeLine(line);
+}
+
+}  // namespace
+
+void ReadLines(platform::TextStream& stream) {
+  std::vector<std::string> lines;
+  while (!stream.AtEndOfStream()) {
+    std::string line = stream.ReadLine();
+    line.resize(WithoutTrailingSpaces(line).size());
+    lines.push_back(std::move(line));
+  }
+  strLines = std::move(lines);
+}
+
+void ReadSourceFile(std::string strSourcePath) {
+  strLines.clear();
+  try {
+    platform::File file = modMain::objFSO->GetFile(strSourcePath);
+    platform::TextStream stream =
+        file.OpenAsTextStream(platform::kForReading, platform::kTristateUseDefault);
+    ReadLines(stream);
+  } catch (const std::bad_alloc&) {
+    strLines = {};
+    platform::Raise(platform::ErrorNumber::OutOfMemory, std::move(strSourcePath));
+  }
+}
+
+void AppendPageLine(std::string& out, std::string_view highlightedLine) {
+  std::size_t pos = 0;
+  while (pos < highlightedLine.size()) {
+    std::size_t runEnd = pos;
+    while (runEnd < highlightedLine.size() && IsPlainAscii(highlightedLine[runEnd])) ++runEnd;
+    out.append(highlightedLine, pos, runEnd - pos);
+    pos = runEnd;
+    if (pos == highlightedLine.size()) break;
+    char c = highlightedLine[pos];
+    if (std::string_view tag = modConstants::TagForMark(c); !tag.empty()) {
+      out += tag;
+      ++pos;
+    } else if (std::string_view entity = EntityFor(c); !entity.empty()) {
+      out += entity;
+      ++pos;
+    } else {
+      AppendCodePoint(out, platform::NextCodePoint(highlightedLine, pos));
+    }
+  }
+}
+
+void WritePage(const std::vector<std::string>& lines, std::string_view styleHref,
+               const std::function<void(std::string_view)>& writeLine) {
+  WriteLines(writeLine, kPrologue);
+  if (!styleHref.empty()) {
+    std::string link;
+    link.append(kLinkStart);
+    AppendUnescaped(link, styleHref);
+    link.append(kLinkEnd);
+    writeLine(link);
+  }
+  WriteLines(writeLine, kHeadEnd);
+  std::string pageLine;
+  for (const std::string& line : lines) {
+    pageLine.clear();
+    AppendPageLine(pageLine, line);
+    writeLine(pageLine);
+  }
+  WriteLines(writeLine, kEpilogue);
+}
+
+void WriteHTMLFile(std::string strTargetPath, std::string strStyleHref) {
+  try {
+    platform::TextOutputFile page(strTargetPath);
+    WritePage(strLines, strStyleHref, [&page](std::string_view line) { page.WriteLine(line); });
+    page.Commit();
+  } catch (const std::bad_alloc&) {
+    platform::Raise(platform::ErrorNumber::OutOfMemory, std::move(strTargetPath));
+  }
+}
+
+}  // namespace modFileIO

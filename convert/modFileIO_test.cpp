@@ -1,0 +1,227 @@
+#include "convert/modFileIO.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "convert/modConstants.h"
+#include "platform/Error.h"
+#include "shell/modMain.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
+namespace fs = std::filesystem;
+
+class FileIOTest : public ::testing::Test {
+ protected:
+  void SetUp() override { modMain::objFSO = std::make_unique<platform::FileSystemObject>(); }
+
+  // Reads `bytes` as a scene file and returns the buffer.
+  std::vector<std::string> Read(std::string_view bytes) {
+    WriteBytes(folder_.File("scene.pov"), bytes);
+    modFileIO::ReadSourceFile(folder_.File("scene.pov"));
+    return modFileIO::strLines;
+  }
+
+  // Writes `lines` as a page and returns its bytes.
+  std::string Page(std::vector<std::string> lines, const std::string& href) {
+    modFileIO::strLines = std::move(lines);
+    modFileIO::WriteHTMLFile(folder_.File("page.html"), href);
+    return ReadBytes(folder_.File("page.html"));
+  }
+
+  int ErrorNumberOf(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const platform::Error& error) {
+      return error.Number();
+    }
+    return 0;
+  }
+
+  testsupport::TempFolder folder_;
+};
+
+TEST_F(FileIOTest, ReaderKeepsLinesAsReadWithoutTrailingSpaces) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"\xEF\xBB\xBF", {}},
+      {"\r\n", {""}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\nb\rc\r\n\r\n", {"a", "b", "c", ""}},
+      {"  x  \r\n", {"  x"}},
+      {"     \r\n", {""}},
+      {"x  \t  \r\n", {"x  \t"}},
+      {"\xEF\xBB\xBFsphere {}\r\n", {"sphere {}"}},
+      {"caf\xE9 \x80", {"caf\xC3\xA9 \xE2\x82\xAC"}},
+      {std::string("\xFF\xFE" "a\0\r\0\n\0b\0", 10), {"a", "b"}},
+      {std::string("a\0b", 3), {std::string("a\0b", 3)}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Read(c.bytes), c.lines) << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST_F(FileIOTest, SecondReadReplacesTheBuffer) {
+  Read("one\r\ntwo\r\nthree\r\n");
+  EXPECT_EQ(Read("four\r\n"), std::vector<std::string>{"four"});
+}
+
+TEST_F(FileIOTest, ReaderFailuresRaiseAndLeaveNoPartialBuffer) {
+  fs::create_directory(folder_.Path() / "folder.pov");
+  struct Case {
+    std::string path;
+    int number;
+  };
+  const Case cases[] = {
+      {folder_.File("missing.pov"), platform::ErrorNumber::FileNotFound},
+      {folder_.File("folder.pov"), platform::ErrorNumber::FileNotFound},
+      {folder_.File("missing/scene.pov"), platform::ErrorNumber::FileNotFound},
+      {"", platform::ErrorNumber::FileNotFound},
+  };
+  for (const Case& c : cases) {
+    modFileIO::strLines = {"left over"};
+    EXPECT_EQ(ErrorNumberOf([&] { modFileIO::ReadSourceFile(c.path); }), c.number) << c.path;
+    EXPECT_TRUE(modFileIO::strLines.empty()) << c.path;
+  }
+}
+
+TEST_F(FileIOTest, UnreadableSceneRaisesPermissionDenied) {
+  if (testsupport::RunningAsRoot()) GTEST_SKIP() << "root reads every file";
+  WriteBytes(folder_.File("locked.pov"), "sphere\r\n");
+  fs::permissions(folder_.File("locked.pov"), fs::perms::none);
+  EXPECT_EQ(ErrorNumberOf([&] { modFileIO::ReadSourceFile(folder_.File("locked.pov")); }),
+            platform::ErrorNumber::PermissionDenied);
+}
+
+TEST_F(FileIOTest, PageHasPrologueLinkPreAndEpilogueInCrLf) {
+  EXPECT_EQ(Page({"sphere", "", "a<b>&c"}, "velmora.css"),
+            "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\"\r\n"
+            "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n"
+            "<html>\r\n"
+            "<head>\r\n"
+            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">\r\n"
+            "<link rel=\"stylesheet\" href=\"velmora.css\" type=\"text/css\">\r\n"
+            "<title>Title</title>\r\n"
+            "</head>\r\n"
+            "<body>\r\n"
+            "<pre>\r\n"
+            "sphere\r\n"
+            "\r\n"
+            "a&lt;b&gt;&amp;c\r\n"
+            "</pre>\r\n"
+            "</body>\r\n"
+            "</html>\r\n");
+}
+
+TEST_F(FileIOTest, LinkLineCarriesTheReferenceAsTyped) {
+  struct Case {
+    std::string href;
+    std::string sixthLine;
+  };
+  const Case cases[] = {
+      {"", "<title>Title</title>"},
+      {" ", R"(<link rel="stylesheet" href=" " type="text/css">)"},
+      {R"(a"b&c<d)", R"(<link rel="stylesheet" href="a"b&c<d" type="text/css">)"},
+      {"../styles/caf\xC3\xA9.css", "<link rel=\"stylesheet\" href=\"../styles/caf\xE9.css\" type=\"text/css\">"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(testsupport::PageLines(Page({"x"}, c.href)).at(5), c.sixthLine) << c.href;
+  }
+}
+
+TEST_F(FileIOTest, PageLineEscapesSceneTextAndTurnsMarksIntoTags) {
+  using namespace modConstants;
+  struct Case {
+    std::string line;
+    std::string page;
+  };
+  const Case cases[] = {
+      {"plain text, 1.5", "plain text, 1.5"},
+      {"<0, 1> & \"q\"", "&lt;0, 1&gt; &amp; \"q\""},
+      {"&lt;", "&amp;lt;"},
+      {"%VELTAGLT%strong%VELTAGGT%", "%VELTAGLT%strong%VELTAGGT%"},
+      {std::string(1, kKeywordOpener) + "sphere" + kCloser,
+       R"(<strong class="POVkeyword">sphere</strong>)"},
+      {std::string(1, kOperatorOpener) + "<" + kCloser, R"(<strong class="POVoperator">&lt;</strong>)"},
+      {std::string{kCommentOpener, kStringOpener, kBraceOpener, kCloser},
+       R"(<strong class="POVcomment"><strong class="POVstring"><strong class="POVbrace"></strong>)"},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xC2\x81", "caf\xE9 \x80 \x81"},
+      {"\xE2\x86\x92 \xF0\x9F\x98\x80 \xC5\x81", "&#8594; &#128512; &#321;"},
+  };
+  for (const Case& c : cases) {
+    std::string page;
+    modFileIO::AppendPageLine(page, c.line);
+    EXPECT_EQ(page, c.page) << testsupport::ShowMarks(c.line);
+  }
+}
+
+TEST_F(FileIOTest, EmptyBufferGivesAnEmptyPre) {
+  EXPECT_EQ(testsupport::PageLines(Page({}, "")).size(), 12u);
+  std::vector<std::string> page = testsupport::PageLines(Page({}, "velmora.css"));
+  ASSERT_EQ(page.size(), 13u);
+  EXPECT_EQ(page[9], "<pre>");
+  EXPECT_EQ(page[10], "</pre>");
+}
+
+TEST_F(FileIOTest, ExistingPageIsReplacedWhole) {
+  WriteBytes(folder_.File("page.html"), std::string(100000, 'x'));
+  EXPECT_EQ(testsupport::PageLines(Page({"new"}, "")).size(), 13u);
+}
+
+TEST_F(FileIOTest, FailedWriteLeavesTheEarlierPageAsItWas) {
+  Page({"earlier"}, "velmora.css");
+  const std::string earlier = ReadBytes(folder_.File("page.html"));
+  fs::create_directory(folder_.Path() / "folder.html");
+  struct Case {
+    std::string target;
+    int number;
+  };
+  const Case cases[] = {
+      {folder_.File("missing/page.html"), platform::ErrorNumber::PathNotFound},
+      {folder_.File("folder.html"), platform::ErrorNumber::PathFileAccessError},
+      {"", platform::ErrorNumber::BadFileNameOrNumber},
+  };
+  modFileIO::strLines = {"later"};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorNumberOf([&] { modFileIO::WriteHTMLFile(c.target, "velmora.css"); }), c.number)
+        << c.target;
+  }
+  EXPECT_TRUE(fs::is_directory(folder_.Path() / "folder.html"));
+
+  fs::permissions(folder_.File("page.html"), fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_EQ(ErrorNumberOf([&] { modFileIO::WriteHTMLFile(folder_.File("page.html"), ""); }),
+            platform::ErrorNumber::PermissionDenied);
+  EXPECT_EQ(ReadBytes(folder_.File("page.html")), earlier);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_.Path()), fs::directory_iterator()), 2)
+      << "no temporary file is left behind";
+}
+
+// Whatever the scene's encoding and line ends, the page shows its lines exactly.
+TEST_F(FileIOTest, PageShowsEverySceneLine) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"#declare A = <1, 2> & 3;   \r\n// \"x\"\r\n", {"#declare A = <1, 2> & 3;", "// \"x\""}},
+      {"caf\xC3\xA9\n\xE2\x86\x92 \xE2\x82\xAC\r%VELTAGLT%b%VELTAGGT%",
+       {"caf\xC3\xA9", "\xE2\x86\x92 \xE2\x82\xAC", "%VELTAGLT%b%VELTAGGT%"}},
+      {"caf\xE9\r\n\x80\x81\x9D\r\n", {"caf\xC3\xA9", "\xE2\x82\xAC\xC2\x81\xC2\x9D"}},
+  };
+  for (const Case& c : cases) {
+    Read(c.bytes);
+    modFileIO::WriteHTMLFile(folder_.File("page.html"), "velmora.css");
+    EXPECT_EQ(testsupport::PageText(ReadBytes(folder_.File("page.html"))), c.shown)
+        << testing::PrintToString(c.bytes);
+  }
+}
+
+}  // namespace

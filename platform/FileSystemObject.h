@@ -1,0 +1,58 @@
+// The file-system access object: tells whether a file exists and reads text files line by
+// line. The program holds one of it (modMain::objFSO); the source check, the list loaders
+// and the scene reader use it the same way: GetFile, OpenAsTextStream(1, -2), then ReadLine
+// while not AtEndOfStream.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// I/O mode and format arguments of File::OpenAsTextStream.
+inline constexpr int kForReading = 1;
+inline constexpr int kTristateUseDefault = -2;
+
+// A text file opened for reading, decoded as TextCodec.h describes. Owns the file's text;
+// the file itself is closed once its contents are read in.
+class TextStream {
+ public:
+  explicit TextStream(std::string text);
+  TextStream(TextStream&&) noexcept;
+  TextStream& operator=(TextStream&&) noexcept;
+  TextStream(const TextStream&) = delete;
+  TextStream& operator=(const TextStream&) = delete;
+  ~TextStream();
+
+  // True when no character is left to read; at once for an empty file.
+  bool AtEndOfStream() const noexcept;
+  // The next line without its line end (UTF-8), the stream moved past that line end.
+  std::string ReadLine();
+
+ private:
+  std::string text_;
+  std::size_t pos_ = 0;
+};
+
+// A file that existed when GetFile was asked for it.
+class File {
+ public:
+  explicit File(std::string path) : path_(std::move(path)) {}
+  const std::string& Path() const noexcept { return path_; }
+  // Opens the file for reading. Only kForReading and kTristateUseDefault are accepted
+  // (error 5 otherwise); a file that cannot be opened or read raises its system error.
+  TextStream OpenAsTextStream(int ioMode, int format) const;
+
+ private:
+  std::string path_;
+};
+
+class FileSystemObject {
+ public:
+  // True only for an existing regular file (or a link to one); never raises.
+  bool FileExists(std::string_view path) const noexcept;
+  // The file object for `path`; error 53 when the path names no file (a folder included).
+  File GetFile(std::string_view path) const;
+};
+
+}  // namespace platform

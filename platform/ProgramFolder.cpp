@@ -1,0 +1,72 @@
+#include "platform/ProgramFolder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace platform {
+namespace {
+
+std::string& FolderOverride() {
+  static std::string folder;
+  return folder;
+}
+
+std::string ExecutablePath() {
+#ifdef _WIN32
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      break;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+  return std::filesystem::path(buffer).string();
+#else
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error).string();
+#endif
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+  if (!FolderOverride().empty()) return FolderOverride();
+  return std::filesystem::path(ExecutablePath()).parent_path().string();
+}
+
+std::string ProgramFilePath(std::string_view name) {
+  std::string path = ProgramFolder();
+  path += kPathSeparator;
+  path += name;
+  return path;
+}
+
+std::string FindProgramFile(std::string_view name) {
+  std::string exact = ProgramFilePath(name);
+  std::error_code error;
+  if (std::filesystem::exists(exact, error)) return exact;
+  for (std::filesystem::directory_iterator entry(ProgramFolder(), error), end;
+       !error && entry != end; entry.increment(error)) {
+    std::string candidate = entry->path().filename().string();
+    if (EqualIgnoringAsciiCase(candidate, name)) return ProgramFilePath(candidate);
+  }
+  return exact;
+}
+
+void SetProgramFolder(std::string folder) { FolderOverride() = std::move(folder); }
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+// The program folder: where the running executable lives, and so where the list
+// files and the default stylesheet are kept. Tests point it at a folder of their own.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The folder of the running executable, as the system reports it (or the override).
+std::string ProgramFolder();
+
+// The program folder joined to `name` with the platform's separator.
+std::string ProgramFilePath(std::string_view name);
+
+// The path of an existing file in the program folder named `name`, whatever the letter
+// case of its name: the exact name first, then any name differing only in ASCII case.
+// When none exists, the exact path, so that a writer creates the file under that name.
+std::string FindProgramFile(std::string_view name);
+
+// Makes ProgramFolder() answer `folder` from now on; an empty text restores the real one.
+void SetProgramFolder(std::string folder);
+
+// The platform's path separator.
+inline constexpr char kPathSeparator =
+#ifdef _WIN32
+    '\\';
+#else
+    '/';
+#endif
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+// Turning the bytes of a text file into lines of Unicode text, and Unicode text into
+// Windows-1252 bytes. Inside the program all text is UTF-8; one character is one code point.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class TextEncoding { Utf8, Utf16LE, Utf16BE, Windows1252 };
+
+// Which encoding the bytes of a whole file are in: UTF-8 when they are valid UTF-8
+// (strict: no overlong forms, no surrogates, nothing past U+10FFFF); UTF-16 when they start
+// with its signature; otherwise Windows-1252.
+TextEncoding DetectEncoding(std::string_view bytes);
+
+// The bytes of a whole file as UTF-8 text: the signature dropped, line ends left as they are.
+// Unpaired UTF-16 surrogates and a dangling odd byte become U+FFFD.
+std::string DecodeToUtf8(std::string_view bytes);
+
+// True when `text` is valid UTF-8 by the strict rule above.
+bool IsValidUtf8(std::string_view text);
+
+// Decodes the code point starting at `text[pos]` of valid UTF-8 text and moves `pos` past it.
+char32_t NextCodePoint(std::string_view text, std::size_t& pos);
+
+// Appends the UTF-8 form of `codePoint` to `out`.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
+// The Windows-1252 byte for `codePoint`, or nothing when the code page cannot represent it.
+// The five bytes the code page leaves undefined stand for U+0081, U+008D, U+008F, U+0090
+// and U+009D, so that every byte decodes and encodes back to itself.
+std::optional<std::uint8_t> EncodeWindows1252(char32_t codePoint);
+
+// The code point that the Windows-1252 byte `byte` stands for.
+char32_t DecodeWindows1252(std::uint8_t byte);
+
+// Splits UTF-8 text into lines, one at a time. CR LF, a lone LF and a lone CR each end a
+// line; a line end at the very end starts no further line. The text must outlive the reader.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text) : text_(text) {}
+  bool AtEnd() const noexcept { return pos_ >= text_.size(); }
+  // The next line without its line end; empty text once AtEnd().
+  std::string_view NextLine() noexcept;
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+// Writing a text file whole or not at all. The file is written beside its target under a
+// temporary name and moved over the target only when complete; on any failure the temporary
+// file is removed and an existing target stays exactly as it was.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class TextOutputFile {
+ public:
+  // Opens a temporary file beside `targetPath` (a link is followed: the file it points to
+  // is the one replaced). Raises 52 for an empty path, 76 for a missing folder, 75 for a
+  // folder as target, 70 for a target that exists but may not be written.
+  explicit TextOutputFile(std::string targetPath);
+  TextOutputFile(const TextOutputFile&) = delete;
+  TextOutputFile& operator=(const TextOutputFile&) = delete;
+  // Removes the temporary file unless Commit() succeeded.
+  ~TextOutputFile();
+
+  // Appends `windows1252` (bytes already in the page's code page) and CR LF.
+  void WriteLine(std::string_view windows1252);
+  // Flushes the file to disk and moves it over the target; raises 61 on a full disk.
+  void Commit();
+
+ private:
+  std::string targetPath_;
+  std::string tempPath_;
+  std::FILE* file_ = nullptr;
+  std::string buffer_;
+  bool committed_ = false;
+};
+
+// Writes `lines` (UTF-8, every character representable in Windows-1252: error 5 otherwise)
+// as a whole file at `path`, each line ended by CR LF.
+void WriteTextFile(const std::string& path, const std::vector<std::string_view>& lines);
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+// The command-line converter: start-up, then one conversion per scene named on the
+// command line, each failure reported on its own line and the rest still converted.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace shell {
+
+// Runs `velmora-convert` with `args` (without the program name). Returns the exit status:
+// 0 when every page was written, 1 when any conversion (or start-up) failed, 2 for a wrong
+// command line.
+int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace shell

@@ -1,0 +1,106 @@
+#include "shell/ConvertCommand.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "platform/ProgramFolder.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
+
+class ConvertCommandTest : public ::testing::Test {
+ protected:
+  int Run(std::vector<std::string> args) {
+    out_.str({});
+    err_.str({});
+    return shell::RunConvertCommand(args, out_, err_);
+  }
+  std::string Scene(std::string_view name, std::string_view text = "sphere { 0, 1 }\r\n") {
+    WriteBytes(program_.File(name), text);
+    return program_.File(name);
+  }
+
+  testsupport::ProgramFolderScope program_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(ConvertCommandTest, WrongCommandLinesExitWithTwoAndTheUsage) {
+  const std::string scene = Scene("a.pov");
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--style"},
+      {scene, "--output"},
+      {"--colour", scene},
+      {"--output", "page.html", scene, scene},
+      {"--style", "x.css"},
+  };
+  for (const auto& args : cases) {
+    EXPECT_EQ(Run(args), 2) << testing::PrintToString(args);
+    EXPECT_NE(err_.str().find("Usage: velmora-convert"), std::string::npos);
+    EXPECT_FALSE(fs::exists(scene + ".html"));
+  }
+}
+
+TEST_F(ConvertCommandTest, HelpPrintsTheUsage) {
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_EQ(out_.str().rfind("Usage: velmora-convert [--style HREF] [--output PAGE] SCENE...", 0),
+            0u);
+  EXPECT_TRUE(err_.str().empty());
+}
+
+TEST_F(ConvertCommandTest, EachSceneGetsItsPageBesideIt) {
+  const std::string a = Scene("a.pov"), b = Scene("b.inc");
+  EXPECT_EQ(Run({a, b}), 0) << err_.str();
+  EXPECT_EQ(testsupport::PageLines(ReadBytes(a + ".html")).at(5),
+            R"(<link rel="stylesheet" href="velmora.css" type="text/css">)");
+  EXPECT_TRUE(fs::exists(b + ".html"));
+  EXPECT_EQ(ReadBytes(program_.File("velmora.css")).size(), 582u);
+}
+
+TEST_F(ConvertCommandTest, StyleAndOutputOptions) {
+  const std::string scene = Scene("a.pov");
+  EXPECT_EQ(Run({"--style", "", "--output", program_.File("out.html"), scene}), 0) << err_.str();
+  EXPECT_EQ(testsupport::PageLines(ReadBytes(program_.File("out.html"))).at(5),
+            "<title>Title</title>");
+  EXPECT_FALSE(fs::exists(scene + ".html"));
+
+  EXPECT_EQ(Run({"--style", "../css/site.css", scene}), 0) << err_.str();
+  EXPECT_EQ(testsupport::PageLines(ReadBytes(scene + ".html")).at(5),
+            R"(<link rel="stylesheet" href="../css/site.css" type="text/css">)");
+}
+
+TEST_F(ConvertCommandTest, DoubleDashEndsTheOptions) {
+  const std::string scene = Scene("-odd.pov");
+  const fs::path before = fs::current_path();
+  fs::current_path(program_.Folder().Path());
+  EXPECT_EQ(Run({"--", "-odd.pov"}), 0) << err_.str();
+  fs::current_path(before);
+  EXPECT_TRUE(fs::exists(scene + ".html"));
+}
+
+TEST_F(ConvertCommandTest, AFailureIsReportedAndTheOtherScenesStillConvert) {
+  const std::string good = Scene("good.pov");
+  const std::string missing = program_.File("missing.pov");
+  const std::string blocked = Scene("blocked.pov");
+  fs::create_directory(blocked + ".html");
+  EXPECT_EQ(Run({missing, blocked, good}), 1);
+  EXPECT_EQ(err_.str(), "velmora-convert: " + missing + ": File not found (error 53)\n" +
+                            "velmora-convert: " + blocked + ".html: Path/File access error (error 75)\n");
+  EXPECT_TRUE(fs::exists(good + ".html"));
+}
+
+TEST_F(ConvertCommandTest, StartUpFailureIsReportedWithStatusOne) {
+  const std::string scene = Scene("a.pov");
+  fs::create_directory(program_.File("velmora.css"));
+  EXPECT_EQ(Run({scene}), 1);
+  EXPECT_NE(err_.str().find("Path/File access error (error 75)"), std::string::npos) << err_.str();
+  EXPECT_FALSE(fs::exists(scene + ".html"));
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#include "shell/modMain.h"
+
+#include "convert/modCSS.h"
+#include "convert/modConstants.h"
+#include "convert/modFileIO.h"
+#include "convert/modVELMORA.h"
+#include "platform/Process.h"
+#include "platform/ProgramFolder.h"
+#include "wordlists/modKeywords.h"
+#include "wordlists/modOperators.h"
+
+namespace modMain {
+
+std::unique_ptr<platform::FileSystemObject> objFSO;
+
+void Main() {
+  objFSO = std::make_unique<platform::FileSystemObject>();
+  modKeywords::LoadKeywords();
+  modOperators::LoadOperators();
+  // An existing stylesheet is the user's, whatever it holds: only a missing one is written.
+  if (!objFSO->FileExists(platform::ProgramFilePath(modConstants::kStyleSheetFileName))) {
+    modCSS::CreateStyleSheet();
+  }
+}
+
+void ExitProgram() {
+  objFSO.reset();
+  platform::EndProcess(0);
+}
+
+void RunConversion(const std::string& strSource, const std::string& strTarget,
+                   const std::string& strStyle) {
+  modFileIO::ReadSourceFile(strSource);
+  modVELMORA::HighlightLines();
+  modFileIO::WriteHTMLFile(strTarget, strStyle);
+}
+
+}  // namespace modMain

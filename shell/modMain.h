@@ -1,0 +1,28 @@
+// Start-up, the conversion run and exit. modMain owns the one file-system object that the
+// source check, the list loaders and the scene reader share.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/FileSystemObject.h"
+
+namespace modMain {
+
+// Created by Main, released by ExitProgram.
+extern std::unique_ptr<platform::FileSystemObject> objFSO;
+
+// Start-up before any window: creates objFSO, loads the keyword and operator lists and
+// writes the default stylesheet when the program folder has none. Raises what fails.
+void Main();
+
+// Releases objFSO and ends the process at once with status 0.
+[[noreturn]] void ExitProgram();
+
+// The conversion run's three stages: reads `strSource`, highlights it and writes the page
+// `strTarget` linking `strStyle`. Raises the error of the stage that fails; an earlier page
+// at `strTarget` is then left as it was.
+void RunConversion(const std::string& strSource, const std::string& strTarget,
+                   const std::string& strStyle);
+
+}  // namespace modMain

@@ -1,0 +1,148 @@
+#include "testsupport/TestSupport.h"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "convert/modConstants.h"
+#include "platform/TextCodec.h"
+#include "platform/ProgramFolder.h"
+#include "shell/modMain.h"
+#include "wordlists/modKeywords.h"
+#include "wordlists/modOperators.h"
+
+namespace testsupport {
+
+TempFolder::TempFolder() {
+  static std::atomic<unsigned> counter{0};
+  std::random_device random;
+  for (;;) {
+    auto name = "velmora-test-" + std::to_string(random()) + "-" + std::to_string(counter++);
+    path_ = std::filesystem::temp_directory_path() / name;
+    if (std::filesystem::create_directory(path_)) return;
+  }
+}
+
+TempFolder::~TempFolder() {
+  std::error_code error;
+  // Tests may leave read-only files or folders behind; make them removable first.
+  for (auto it = std::filesystem::recursive_directory_iterator(path_, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, error);
+  }
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, error);
+  std::filesystem::remove_all(path_, error);
+}
+
+std::string TempFolder::File(std::string_view name) const { return (path_ / name).string(); }
+
+ProgramFolderScope::ProgramFolderScope() { platform::SetProgramFolder(folder_.Path().string()); }
+
+ProgramFolderScope::~ProgramFolderScope() { platform::SetProgramFolder({}); }
+
+std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+void LoadDefaultLists() {
+  ProgramFolderScope scope;
+  if (!modMain::objFSO) modMain::objFSO = std::make_unique<platform::FileSystemObject>();
+  modKeywords::LoadKeywords();
+  modOperators::LoadOperators();
+}
+
+std::string ShowMarks(std::string_view highlighted) {
+  std::string shown;
+  for (char c : highlighted) {
+    switch (c) {
+      case modConstants::kKeywordOpener: shown += "⟨K⟩"; break;
+      case modConstants::kCommentOpener: shown += "⟨C⟩"; break;
+      case modConstants::kStringOpener: shown += "⟨S⟩"; break;
+      case modConstants::kBraceOpener: shown += "⟨B⟩"; break;
+      case modConstants::kOperatorOpener: shown += "⟨O⟩"; break;
+      case modConstants::kCloser: shown += "⟨/⟩"; break;
+      default: shown += c;
+    }
+  }
+  return shown;
+}
+
+std::vector<std::string> PageLines(std::string_view page) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < page.size()) {
+    std::size_t end = page.find("\r\n", start);
+    if (end == std::string_view::npos) end = page.size();
+    lines.emplace_back(page.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+namespace {
+
+// One page line back to the text it shows.
+std::string ShownText(std::string_view line) {
+  std::string text;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (c == '<') {
+      i = line.find('>', i);
+      if (i == std::string_view::npos) throw std::runtime_error("unclosed tag");
+    } else if (c == '&') {
+      std::size_t end = line.find(';', i);
+      if (end == std::string_view::npos) throw std::runtime_error("unclosed entity");
+      std::string_view entity = line.substr(i + 1, end - i - 1);
+      if (entity == "lt") text += '<';
+      else if (entity == "gt") text += '>';
+      else if (entity == "amp") text += '&';
+      else if (entity.size() > 1 && entity[0] == '#')
+        platform::AppendUtf8(text, static_cast<char32_t>(std::stoul(std::string(entity.substr(1)))));
+      else throw std::runtime_error("unknown entity " + std::string(entity));
+      i = end;
+    } else {
+      platform::AppendUtf8(text, platform::DecodeWindows1252(static_cast<unsigned char>(c)));
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> PageText(std::string_view page) {
+  std::vector<std::string> lines = PageLines(page);
+  auto pre = std::find(lines.begin(), lines.end(), "<pre>");
+  auto preEnd = std::find(pre, lines.end(), "</pre>");
+  if (pre == lines.end() || preEnd == lines.end()) throw std::runtime_error("no pre element");
+  std::vector<std::string> text;
+  for (auto it = pre + 1; it != preEnd; ++it) text.push_back(ShownText(*it));
+  return text;
+}
+
+bool RunningAsRoot() {
+#ifdef _WIN32
+  return false;
+#else
+  return geteuid() == 0;
+#endif
+}
+
+}  // namespace testsupport

@@ -1,0 +1,61 @@
+// Helpers shared by the tests: scratch folders, whole-file reads and writes, a program
+// folder of the test's own, and a readable form of highlighted lines.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh, empty folder under the system's temporary folder, removed with all it holds
+// when the object goes away.
+class TempFolder {
+ public:
+  TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  ~TempFolder();
+  const std::filesystem::path& Path() const { return path_; }
+  // The path of `name` inside the folder, as a string.
+  std::string File(std::string_view name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Points the program folder at a new TempFolder for the lifetime of the object.
+class ProgramFolderScope {
+ public:
+  ProgramFolderScope();
+  ProgramFolderScope(const ProgramFolderScope&) = delete;
+  ProgramFolderScope& operator=(const ProgramFolderScope&) = delete;
+  ~ProgramFolderScope();
+  const TempFolder& Folder() const { return folder_; }
+  std::string File(std::string_view name) const { return folder_.File(name); }
+
+ private:
+  TempFolder folder_;
+};
+
+std::string ReadBytes(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
+
+// Loads the default keyword and operator lists (written into a scratch program folder).
+void LoadDefaultLists();
+
+// A highlighted line with its span marks shown as ⟨K⟩ ⟨C⟩ ⟨S⟩ ⟨B⟩ ⟨O⟩ and ⟨/⟩.
+std::string ShowMarks(std::string_view highlighted);
+
+// The lines of a page file (split at CR LF; the final CR LF starts no further line).
+std::vector<std::string> PageLines(std::string_view page);
+
+// The lines between "<pre>" and "</pre>" of a page file, as a reader sees them: tags taken
+// out, "&lt;", "&gt;", "&amp;" and "&#N;" turned back, Windows-1252 decoded to UTF-8.
+std::vector<std::string> PageText(std::string_view page);
+
+// True when the current user can write to a file whatever its permission bits (root).
+bool RunningAsRoot();
+
+}  // namespace testsupport

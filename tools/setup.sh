@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing need; installs only what is missing.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ pkg-config            # the build
+  libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
+  qt6-base-dev                                # the window
+  xvfb xauth xdotool x11-utils imagemagick    # the window under a virtual display, screenshots
+  clang libclang-rt-14-dev                    # fuzzing
+  chromium nodejs npm                         # pages in a real browser
+  python3 time                                # scene generator, peak-memory figures
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
