@@ -10,6 +10,7 @@
 
 namespace {
 
+using testsupport::ErrorNumberOf;
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 namespace fs = std::filesystem;
@@ -30,15 +31,6 @@ class FileIOTest : public ::testing::Test {
     modFileIO::strLines = std::move(lines);
     modFileIO::WriteHTMLFile(folder_.File("page.html"), href);
     return ReadBytes(folder_.File("page.html"));
-  }
-
-  int ErrorNumberOf(const std::function<void()>& action) {
-    try {
-      action();
-    } catch (const platform::Error& error) {
-      return error.Number();
-    }
-    return 0;
   }
 
   testsupport::TempFolder folder_;

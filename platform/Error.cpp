@@ -63,4 +63,13 @@ void RaiseSystemError(int errnoValue, std::string source) {
   Raise(NumberForSystemError(errnoValue), std::move(source));
 }
 
+void RaiseSystemError(const std::error_code& error, std::string source) {
+  // A code the library cannot express as an errno value has no closer number than 57.
+  std::error_condition condition = error.default_error_condition();
+  if (condition.category() != std::generic_category()) {
+    Raise(ErrorNumber::DeviceIOError, std::move(source));
+  }
+  RaiseSystemError(condition.value(), std::move(source));
+}
+
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace platform {
 
@@ -59,5 +60,8 @@ int NumberForSystemError(int errnoValue);
 
 // Throws the catalogue error closest to an operating-system failure.
 [[noreturn]] void RaiseSystemError(int errnoValue, std::string source);
+
+// The same for a failure reported as an error code (as std::filesystem reports them).
+[[noreturn]] void RaiseSystemError(const std::error_code& error, std::string source);
 
 }  // namespace platform

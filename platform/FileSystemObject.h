@@ -17,7 +17,8 @@ inline constexpr int kTristateUseDefault = -2;
 // the file itself is closed once its contents are read in.
 class TextStream {
  public:
-  explicit TextStream(std::string text);
+  // Takes the raw bytes of a whole file and decodes them (UTF-8 bytes are kept, not copied).
+  explicit TextStream(std::string bytes);
   TextStream(TextStream&&) noexcept;
   TextStream& operator=(TextStream&&) noexcept;
   TextStream(const TextStream&) = delete;
@@ -30,7 +31,7 @@ class TextStream {
   std::string ReadLine();
 
  private:
-  std::string text_;
+  std::string text_;  // UTF-8; may still begin with the signature, which pos_ then skips
   std::size_t pos_ = 0;
 };
 
@@ -51,7 +52,8 @@ class FileSystemObject {
  public:
   // True only for an existing regular file (or a link to one); never raises.
   bool FileExists(std::string_view path) const noexcept;
-  // The file object for `path`; error 53 when the path names no file (a folder included).
+  // The file object for `path`; error 53 when the path names no file (a folder included),
+  // 52 for a path holding a NUL, 70 when a folder on the way may not be searched.
   File GetFile(std::string_view path) const;
 };
 

@@ -11,22 +11,28 @@ namespace platform {
 
 enum class TextEncoding { Utf8, Utf16LE, Utf16BE, Windows1252 };
 
+// The UTF-8 signature that may open a UTF-8 file; it is not part of the text.
+inline constexpr std::string_view kUtf8Signature = "\xEF\xBB\xBF";
+
 // Which encoding the bytes of a whole file are in: UTF-8 when they are valid UTF-8
-// (strict: no overlong forms, no surrogates, nothing past U+10FFFF); UTF-16 when they start
-// with its signature; otherwise Windows-1252.
+// (strict: no overlong forms, no surrogates, nothing past U+10FFFF, no sequence cut short);
+// UTF-16 when they start with its signature; otherwise Windows-1252.
 TextEncoding DetectEncoding(std::string_view bytes);
 
 // The bytes of a whole file as UTF-8 text: the signature dropped, line ends left as they are.
 // Unpaired UTF-16 surrogates and a dangling odd byte become U+FFFD.
 std::string DecodeToUtf8(std::string_view bytes);
+// The same for bytes already known to be in `encoding` (as DetectEncoding answered).
+std::string DecodeToUtf8(std::string_view bytes, TextEncoding encoding);
 
 // True when `text` is valid UTF-8 by the strict rule above.
 bool IsValidUtf8(std::string_view text);
 
 // Decodes the code point starting at `text[pos]` of valid UTF-8 text and moves `pos` past it.
+// A byte that starts no valid sequence reads as U+FFFD and is skipped alone.
 char32_t NextCodePoint(std::string_view text, std::size_t& pos);
 
-// Appends the UTF-8 form of `codePoint` to `out`.
+// Appends the UTF-8 form of `codePoint` to `out`; U+FFFD for a surrogate or past U+10FFFF.
 void AppendUtf8(std::string& out, char32_t codePoint);
 
 // The Windows-1252 byte for `codePoint`, or nothing when the code page cannot represent it.
@@ -45,6 +51,8 @@ class LineReader {
   bool AtEnd() const noexcept { return pos_ >= text_.size(); }
   // The next line without its line end; empty text once AtEnd().
   std::string_view NextLine() noexcept;
+  // How many bytes of the text the lines read so far took, their line ends included.
+  std::size_t Position() const noexcept { return pos_; }
 
  private:
   std::string_view text_;

@@ -13,8 +13,9 @@ namespace platform {
 class TextOutputFile {
  public:
   // Opens a temporary file beside `targetPath` (a link is followed: the file it points to
-  // is the one replaced). Raises 52 for an empty path, 76 for a missing folder, 75 for a
-  // folder as target, 70 for a target that exists but may not be written.
+  // is the one replaced). Raises 52 for an empty path (or one holding a NUL), 76 for a
+  // missing folder, 75 for a folder (or a device) as target, 70 for a target that exists
+  // but may not be written: no write bit at all counts as read-only even for root.
   explicit TextOutputFile(std::string targetPath);
   TextOutputFile(const TextOutputFile&) = delete;
   TextOutputFile& operator=(const TextOutputFile&) = delete;
@@ -27,7 +28,14 @@ class TextOutputFile {
   void Commit();
 
  private:
-  std::string targetPath_;
+  // Writes out what the buffer holds; a failure discards the temporary file.
+  void FlushBuffer();
+  // Closes and removes the temporary file, then raises the error for `errnoValue`.
+  [[noreturn]] void Discard(int errnoValue);
+  void CloseAndRemoveTemporary() noexcept;
+
+  std::string targetPath_;    // as the caller gave it: the source of every error raised
+  std::string resolvedPath_;  // the file the content lands in, links followed
   std::string tempPath_;
   std::FILE* file_ = nullptr;
   std::string buffer_;

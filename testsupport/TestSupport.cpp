@@ -13,6 +13,7 @@
 #endif
 
 #include "convert/modConstants.h"
+#include "platform/FileSystemObject.h"
 #include "platform/TextCodec.h"
 #include "platform/ProgramFolder.h"
 #include "shell/modMain.h"
@@ -54,6 +55,14 @@ std::string ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::set<std::string> FileNames(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
 }
 
 void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
@@ -135,6 +144,31 @@ std::vector<std::string> PageText(std::string_view page) {
   std::vector<std::string> text;
   for (auto it = pre + 1; it != preEnd; ++it) text.push_back(ShownText(*it));
   return text;
+}
+
+std::vector<std::string> SceneLines(std::string_view bytes) {
+  platform::TextStream stream{std::string(bytes)};
+  std::vector<std::string> lines;
+  while (!stream.AtEndOfStream()) {
+    std::string line = stream.ReadLine();
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+std::optional<platform::Error> ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const platform::Error& error) {
+    return error;
+  }
+  return std::nullopt;
+}
+
+int ErrorNumberOf(const std::function<void()>& action) {
+  std::optional<platform::Error> error = ErrorOf(action);
+  return error ? error->Number() : 0;
 }
 
 bool RunningAsRoot() {

@@ -3,9 +3,14 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/Error.h"
 
 namespace testsupport {
 
@@ -40,6 +45,8 @@ class ProgramFolderScope {
 };
 
 std::string ReadBytes(const std::filesystem::path& path);
+// The names of the entries of `folder`, to show what a step wrote there.
+std::set<std::string> FileNames(const std::filesystem::path& folder);
 void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
 
 // Loads the default keyword and operator lists (written into a scratch program folder).
@@ -54,6 +61,16 @@ std::vector<std::string> PageLines(std::string_view page);
 // The lines between "<pre>" and "</pre>" of a page file, as a reader sees them: tags taken
 // out, "&lt;", "&gt;", "&amp;" and "&#N;" turned back, Windows-1252 decoded to UTF-8.
 std::vector<std::string> PageText(std::string_view page);
+
+// The lines a page must show for the bytes of a scene file: decoded by the text layer,
+// trailing spaces removed.
+std::vector<std::string> SceneLines(std::string_view bytes);
+
+// The error that `action` raises, or nothing when it succeeds.
+std::optional<platform::Error> ErrorOf(const std::function<void()>& action);
+
+// The number of the platform::Error that `action` raises; 0 when it raises none.
+int ErrorNumberOf(const std::function<void()>& action);
 
 // True when the current user can write to a file whatever its permission bits (root).
 bool RunningAsRoot();

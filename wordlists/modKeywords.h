@@ -8,7 +8,8 @@
 
 namespace modKeywords {
 
-// The loaded list, sorted by character code. Filled by LoadKeywords only.
+// The loaded list, sorted by character code. Filled by LoadKeywords only, which also builds
+// the index that IsKeyword answers from.
 extern std::vector<std::string> strKeywords;
 
 // Fills strKeywords from the program folder's "keywords.txt", writing the default file

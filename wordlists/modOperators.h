@@ -8,7 +8,8 @@
 
 namespace modOperators {
 
-// The loaded list, sorted by character code. Filled by LoadOperators only.
+// The loaded list, sorted by character code. Filled by LoadOperators only, which also builds
+// the index that IsOperator answers from.
 extern std::vector<std::string> strOperators;
 
 // Fills strOperators from the operator file, writing the default file first when it is

@@ -1,0 +1,117 @@
+#include "platform/FileSystemObject.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "platform/Error.h"
+#include "platform/TextCodec.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// The size the file reports, as a first guess of how much there is to read.
+std::size_t SizeHint(const std::string& path) {
+  std::error_code error;
+  std::uintmax_t size = fs::file_size(path, error);
+  return error ? 0 : static_cast<std::size_t>(size);
+}
+
+// A read that fails on a folder names the folder; any other is a device failure.
+[[noreturn]] void RaiseReadError(int errnoValue, const std::string& path) {
+  Raise(errnoValue == EISDIR ? ErrorNumber::PathFileAccessError : ErrorNumber::DeviceIOError, path);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  errno = 0;
+  FileHandle file(std::fopen(path.c_str(), "rb"));
+  if (!file) RaiseSystemError(errno, path);
+  // One byte more than the reported size, so that the end shows as a short read at once.
+  std::string bytes(std::max<std::size_t>(SizeHint(path) + 1, 4096), '\0');
+  std::size_t used = 0;
+  for (;;) {
+    errno = 0;
+    used += std::fread(bytes.data() + used, 1, bytes.size() - used, file.get());
+    if (used < bytes.size()) break;
+    bytes.resize(bytes.size() * 2);
+  }
+  if (std::ferror(file.get())) RaiseReadError(errno, path);
+  bytes.resize(used);
+  return bytes;
+}
+
+}  // namespace
+
+TextStream::TextStream(std::string bytes) {
+  TextEncoding encoding = DetectEncoding(bytes);
+  if (encoding == TextEncoding::Utf8) {
+    text_ = std::move(bytes);
+    if (std::string_view(text_).starts_with(kUtf8Signature)) pos_ = kUtf8Signature.size();
+  } else {
+    text_ = DecodeToUtf8(bytes, encoding);
+  }
+}
+
+TextStream::TextStream(TextStream&&) noexcept = default;
+TextStream& TextStream::operator=(TextStream&&) noexcept = default;
+TextStream::~TextStream() = default;
+
+bool TextStream::AtEndOfStream() const noexcept { return pos_ >= text_.size(); }
+
+std::string TextStream::ReadLine() {
+  LineReader reader(std::string_view(text_).substr(std::min(pos_, text_.size())));
+  std::string line(reader.NextLine());
+  pos_ += reader.Position();
+  return line;
+}
+
+TextStream File::OpenAsTextStream(int ioMode, int format) const {
+  if (ioMode != kForReading || format != kTristateUseDefault) {
+    Raise(ErrorNumber::InvalidProcedureCall, path_);
+  }
+  try {
+    return TextStream(ReadWholeFile(path_));
+  } catch (const std::bad_alloc&) {
+    Raise(ErrorNumber::OutOfMemory, path_);
+  } catch (const std::length_error&) {
+    Raise(ErrorNumber::OutOfMemory, path_);
+  }
+}
+
+bool FileSystemObject::FileExists(std::string_view path) const noexcept {
+  if (path.empty() || path.find('\0') != std::string_view::npos) return false;
+  try {
+    std::error_code error;
+    return fs::is_regular_file(fs::path(path), error);
+  } catch (...) {
+    return false;  // only an allocation can fail here, and it is still no file
+  }
+}
+
+File FileSystemObject::GetFile(std::string_view path) const {
+  std::string given(path);
+  // A NUL would cut the name short and name another file.
+  if (given.find('\0') != std::string::npos) Raise(ErrorNumber::BadFileNameOrNumber, given);
+  std::error_code error;
+  fs::file_status status = fs::status(given, error);
+  if (status.type() == fs::file_type::not_found || (!error && !fs::is_regular_file(status))) {
+    Raise(ErrorNumber::FileNotFound, given);
+  }
+  if (error) RaiseSystemError(error, given);
+  return File(std::move(given));
+}
+
+}  // namespace platform

@@ -1,0 +1,194 @@
+#include "platform/FileSystemObject.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Error.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace number = platform::ErrorNumber;
+using testsupport::ErrorNumberOf;
+using namespace std::literals;
+using Lines = std::vector<std::string>;
+
+// Every line of a stream, read the way every caller reads one.
+Lines ReadAll(platform::TextStream& stream) {
+  Lines lines;
+  while (!stream.AtEndOfStream()) lines.push_back(stream.ReadLine());
+  return lines;
+}
+
+TEST(TextStreamTest, DecodesAndSplitsTheBytesOfAFile) {
+  const struct {
+    std::string_view bytes;
+    Lines lines;
+  } cases[] = {
+      {"", {}},
+      {"\xEF\xBB\xBF", {}},
+      {"\r\n", {""}},
+      {"a", {"a"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"\xEF\xBB\xBFsphere\n}\n", {"sphere", "}"}},
+      {"\xEF\xBB\xBF\r\nx", {"", "x"}},
+      {"caf\xC3\xA9\r", {"caf\xC3\xA9"}},
+      {"caf\xE9\r\n\x80", {"caf\xC3\xA9", "\xE2\x82\xAC"}},
+      {"\xFF\xFEx\0\r\0\n\0y\0"sv, {"x", "y"}},
+      {"\xFE\xFF\0a\0\r\0b"sv, {"a", "b"}},
+  };
+  for (const auto& c : cases) {
+    platform::TextStream stream{std::string(c.bytes)};
+    EXPECT_EQ(ReadAll(stream), c.lines) << testing::PrintToString(std::string(c.bytes));
+  }
+}
+
+TEST(TextStreamTest, AMovedStreamGoesOnWhereItStood) {
+  // Short text lives inside the string object itself, so a move must not lose the place.
+  const struct {
+    std::string bytes;
+    std::string second;
+    Lines rest;
+  } cases[] = {
+      {"a\nb\nc", "b", {"c"}},
+      {"\xEF\xBB\xBFx\ny\nz", "y", {"z"}},
+      {std::string(500, 'x') + "\na\nb", "a", {"b"}},
+  };
+  for (const auto& c : cases) {
+    platform::TextStream first{c.bytes};
+    first.ReadLine();
+    platform::TextStream second = std::move(first);
+    EXPECT_EQ(second.ReadLine(), c.second) << c.bytes;
+    platform::TextStream third{""};
+    third = std::move(second);
+    EXPECT_EQ(ReadAll(third), c.rest) << c.bytes;
+  }
+}
+
+class FileSystemObjectTest : public testing::Test {
+ protected:
+  FileSystemObjectTest() {
+    testsupport::WriteBytes(folder_.File("scene.pov"), "sphere\r\n");
+    fs::create_directory(folder_.File("folder"));
+    fs::create_symlink(folder_.File("scene.pov"), folder_.File("link-to-file"));
+    fs::create_symlink(folder_.File("folder"), folder_.File("link-to-folder"));
+    fs::create_symlink(folder_.File("missing.pov"), folder_.File("dangling"));
+  }
+
+  testsupport::TempFolder folder_;
+  platform::FileSystemObject fso_;
+};
+
+TEST_F(FileSystemObjectTest, FileExistsOnlyForRegularFiles) {
+  const struct {
+    std::string path;
+    bool exists;
+  } cases[] = {
+      {folder_.File("scene.pov"), true},
+      {folder_.File("link-to-file"), true},
+      {folder_.File("missing.pov"), false},
+      {folder_.File("folder"), false},
+      {folder_.File("link-to-folder"), false},
+      {folder_.File("dangling"), false},
+      {folder_.File("scene.pov/inner"), false},
+      {"", false},
+      {folder_.File("scene.pov") + '\0' + "junk", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fso_.FileExists(c.path), c.exists) << c.path;
+}
+
+TEST_F(FileSystemObjectTest, GetFileNamesOnlyAnExistingFile) {
+  EXPECT_EQ(fso_.GetFile(folder_.File("scene.pov")).Path(), folder_.File("scene.pov"));
+  EXPECT_EQ(fso_.GetFile(folder_.File("link-to-file")).Path(), folder_.File("link-to-file"));
+
+  const std::string noFile[] = {
+      folder_.File("missing.pov"), folder_.File("folder"),          folder_.File("link-to-folder"),
+      folder_.File("dangling"),    folder_.File("scene.pov/inner"), "",
+  };
+  EXPECT_EQ(ErrorNumberOf([&] { fso_.GetFile(folder_.File("scene.pov") + '\0' + "junk"); }),
+            number::BadFileNameOrNumber);
+  for (const std::string& path : noFile) {
+    try {
+      fso_.GetFile(path);
+      ADD_FAILURE() << "no error for " << path;
+    } catch (const platform::Error& error) {
+      EXPECT_EQ(error.Number(), number::FileNotFound) << path;
+      EXPECT_EQ(error.Source(), path);
+    }
+  }
+}
+
+TEST_F(FileSystemObjectTest, GetFileInAFolderThatMayNotBeSearchedIsDenied) {
+  if (testsupport::RunningAsRoot()) GTEST_SKIP() << "root searches every folder";
+  testsupport::WriteBytes(folder_.File("folder/inner.pov"), "x");
+  fs::permissions(folder_.File("folder"), fs::perms::none);
+  EXPECT_EQ(ErrorNumberOf([&] { fso_.GetFile(folder_.File("folder/inner.pov")); }),
+            number::PermissionDenied);
+}
+
+TEST_F(FileSystemObjectTest, OpenAsTextStreamReadsTheWholeFile) {
+  std::string bytes;
+  Lines expected;
+  for (int i = 0; i < 100000; ++i) {
+    expected.push_back("line " + std::to_string(i));
+    bytes += expected.back() + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+  }
+  testsupport::WriteBytes(folder_.File("big.pov"), bytes);
+  platform::TextStream stream =
+      fso_.GetFile(folder_.File("big.pov"))
+          .OpenAsTextStream(platform::kForReading, platform::kTristateUseDefault);
+  EXPECT_EQ(ReadAll(stream), expected);
+}
+
+TEST_F(FileSystemObjectTest, OpenAsTextStreamReadsAFileThatReportsNoSize) {
+  // Files of the process table report a size of 0 whatever they hold.
+  const std::string path = "/proc/self/smaps";
+  if (!fs::exists(path)) GTEST_SKIP() << "no process table here";
+  platform::TextStream stream =
+      platform::File(path).OpenAsTextStream(platform::kForReading, platform::kTristateUseDefault);
+  std::size_t total = 0;
+  for (const std::string& line : ReadAll(stream)) total += line.size() + 1;
+  EXPECT_GT(total, 8192u);
+}
+
+TEST_F(FileSystemObjectTest, OpenAsTextStreamAcceptsOnlyReadingInTheDefaultFormat) {
+  platform::File file = fso_.GetFile(folder_.File("scene.pov"));
+  const struct {
+    int ioMode;
+    int format;
+  } cases[] = {{2, -2}, {8, -2}, {0, -2}, {1, 0}, {1, -1}, {1, 1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ErrorNumberOf([&] { file.OpenAsTextStream(c.ioMode, c.format); }),
+              number::InvalidProcedureCall)
+        << c.ioMode << ", " << c.format;
+  }
+}
+
+TEST_F(FileSystemObjectTest, OpenAsTextStreamRaisesTheReasonItCannotRead) {
+  auto open = [](const std::string& path) {
+    return ErrorNumberOf([&] {
+      platform::File(path).OpenAsTextStream(platform::kForReading, platform::kTristateUseDefault);
+    });
+  };
+  EXPECT_EQ(open(folder_.File("folder")), number::PathFileAccessError);
+  // Gone between the look-up and the opening.
+  platform::File file = fso_.GetFile(folder_.File("scene.pov"));
+  fs::remove(folder_.File("scene.pov"));
+  EXPECT_EQ(open(file.Path()), number::FileNotFound);
+  // Memory the process has not mapped cannot be read: a read failure after a good open.
+  if (fs::exists("/proc/self/mem")) {
+    EXPECT_EQ(open("/proc/self/mem"), number::DeviceIOError);
+  }
+  if (!testsupport::RunningAsRoot()) {
+    testsupport::WriteBytes(folder_.File("locked.pov"), "x");
+    fs::permissions(folder_.File("locked.pov"), fs::perms::none);
+    EXPECT_EQ(open(folder_.File("locked.pov")), number::PermissionDenied);
+  }
+}
+
+}  // namespace

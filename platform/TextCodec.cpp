@@ -1,0 +1,232 @@
+#include "platform/TextCodec.h"
+
+#include <array>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// What the bytes 0x80..0x9F stand for; the rest of the code page is Latin-1.
+constexpr std::array<char32_t, 32> kWindows1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80..87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88..8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90..97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98..9F
+};
+
+using Byte = unsigned char;
+
+const Byte* BytesOf(std::string_view text) { return reinterpret_cast<const Byte*>(text.data()); }
+
+// The first byte at or after `p` that is not ASCII, or `end`; eight bytes at a time.
+const Byte* SkipAscii(const Byte* p, const Byte* end) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if (word & kHighBits) break;
+    p += 8;
+  }
+  while (p < end && *p < 0x80) ++p;
+  return p;
+}
+
+bool IsContinuation(Byte b) { return (b & 0xC0) == 0x80; }
+
+// The length of the strict UTF-8 sequence of two or more bytes at `p`; 0 when the bytes
+// there form none (bad lead byte, overlong form, surrogate, past U+10FFFF, truncated).
+std::size_t MultiByteSequenceLength(const Byte* p, const Byte* end) {
+  const Byte lead = p[0];
+  const std::size_t available = static_cast<std::size_t>(end - p);
+  if (lead >= 0xC2 && lead <= 0xDF) return available >= 2 && IsContinuation(p[1]) ? 2 : 0;
+  // The second byte's range is where overlong forms, surrogates and the top limit are excluded.
+  Byte low = 0x80;
+  Byte high = 0xBF;
+  std::size_t length = 0;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (available < length || p[1] < low || p[1] > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (!IsContinuation(p[i])) return 0;
+  }
+  return length;
+}
+
+char32_t DecodeSequence(const Byte* p, std::size_t length) {
+  static constexpr Byte kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t codePoint = p[0] & kLeadMask[length];
+  for (std::size_t i = 1; i < length; ++i) codePoint = (codePoint << 6) | (p[i] & 0x3F);
+  return codePoint;
+}
+
+bool StartsWith(std::string_view bytes, Byte first, Byte second) {
+  return bytes.size() >= 2 && static_cast<Byte>(bytes[0]) == first &&
+         static_cast<Byte>(bytes[1]) == second;
+}
+
+bool IsSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+std::string DecodeUtf16(std::string_view bytes, bool littleEndian) {
+  const Byte* data = BytesOf(bytes);
+  const std::size_t size = bytes.size();
+  auto unitAt = [&](std::size_t at) -> char32_t {
+    return littleEndian ? data[at] | (data[at + 1] << 8) : (data[at] << 8) | data[at + 1];
+  };
+  std::string out;
+  out.reserve(size);
+  std::size_t at = 2;  // past the signature
+  while (at + 1 < size) {
+    char32_t unit = unitAt(at);
+    at += 2;
+    if (!IsSurrogate(unit)) {
+      AppendUtf8(out, unit);
+      continue;
+    }
+    if (IsHighSurrogate(unit) && at + 1 < size && IsLowSurrogate(unitAt(at))) {
+      AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (unitAt(at) - 0xDC00));
+      at += 2;
+      continue;
+    }
+    AppendUtf8(out, kReplacementCharacter);
+  }
+  if (at < size) AppendUtf8(out, kReplacementCharacter);  // the dangling odd byte
+  return out;
+}
+
+std::string DecodeWindows1252Text(std::string_view bytes) {
+  const Byte* p = BytesOf(bytes);
+  const Byte* end = p + bytes.size();
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  while (p < end) {
+    const Byte* asciiEnd = SkipAscii(p, end);
+    out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(asciiEnd - p));
+    p = asciiEnd;
+    if (p < end) AppendUtf8(out, DecodeWindows1252(*p++));
+  }
+  return out;
+}
+
+}  // namespace
+
+TextEncoding DetectEncoding(std::string_view bytes) {
+  if (IsValidUtf8(bytes)) return TextEncoding::Utf8;
+  if (StartsWith(bytes, 0xFF, 0xFE)) return TextEncoding::Utf16LE;
+  if (StartsWith(bytes, 0xFE, 0xFF)) return TextEncoding::Utf16BE;
+  return TextEncoding::Windows1252;
+}
+
+std::string DecodeToUtf8(std::string_view bytes) {
+  return DecodeToUtf8(bytes, DetectEncoding(bytes));
+}
+
+std::string DecodeToUtf8(std::string_view bytes, TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Utf8:
+      if (bytes.starts_with(kUtf8Signature)) bytes.remove_prefix(kUtf8Signature.size());
+      return std::string(bytes);
+    case TextEncoding::Utf16LE: return DecodeUtf16(bytes, true);
+    case TextEncoding::Utf16BE: return DecodeUtf16(bytes, false);
+    case TextEncoding::Windows1252: break;
+  }
+  return DecodeWindows1252Text(bytes);
+}
+
+bool IsValidUtf8(std::string_view text) {
+  const Byte* p = BytesOf(text);
+  const Byte* end = p + text.size();
+  for (;;) {
+    p = SkipAscii(p, end);
+    if (p == end) return true;
+    std::size_t length = MultiByteSequenceLength(p, end);
+    if (length == 0) return false;
+    p += length;
+  }
+}
+
+char32_t NextCodePoint(std::string_view text, std::size_t& pos) {
+  if (pos >= text.size()) {
+    ++pos;
+    return kReplacementCharacter;
+  }
+  const Byte* p = BytesOf(text) + pos;
+  if (*p < 0x80) {
+    ++pos;
+    return *p;
+  }
+  std::size_t length = MultiByteSequenceLength(p, BytesOf(text) + text.size());
+  if (length == 0) {
+    ++pos;
+    return kReplacementCharacter;
+  }
+  pos += length;
+  return DecodeSequence(p, length);
+}
+
+void AppendUtf8(std::string& out, char32_t codePoint) {
+  if (codePoint < 0x80) {
+    out.push_back(static_cast<char>(codePoint));
+    return;
+  }
+  if (IsSurrogate(codePoint) || codePoint > 0x10FFFF) codePoint = kReplacementCharacter;
+  char bytes[4];
+  std::size_t length;
+  if (codePoint < 0x800) {
+    bytes[0] = static_cast<char>(0xC0 | (codePoint >> 6));
+    length = 2;
+  } else if (codePoint < 0x10000) {
+    bytes[0] = static_cast<char>(0xE0 | (codePoint >> 12));
+    length = 3;
+  } else {
+    bytes[0] = static_cast<char>(0xF0 | (codePoint >> 18));
+    length = 4;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    bytes[i] = static_cast<char>(0x80 | ((codePoint >> (6 * (length - 1 - i))) & 0x3F));
+  }
+  out.append(bytes, length);
+}
+
+std::optional<std::uint8_t> EncodeWindows1252(char32_t codePoint) {
+  if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) {
+    return static_cast<std::uint8_t>(codePoint);
+  }
+  for (std::size_t i = 0; i < kWindows1252High.size(); ++i) {
+    if (kWindows1252High[i] == codePoint) return static_cast<std::uint8_t>(0x80 + i);
+  }
+  return std::nullopt;
+}
+
+char32_t DecodeWindows1252(std::uint8_t byte) {
+  if (byte >= 0x80 && byte <= 0x9F) return kWindows1252High[byte - 0x80];
+  return byte;
+}
+
+std::string_view LineReader::NextLine() noexcept {
+  const std::size_t start = pos_;
+  const std::size_t size = text_.size();
+  const char* data = text_.data();
+  std::size_t end = start;
+  while (end < size && data[end] != '\n' && data[end] != '\r') ++end;
+  pos_ = end;
+  if (pos_ < size) {
+    const bool crLf = data[pos_] == '\r' && pos_ + 1 < size && data[pos_ + 1] == '\n';
+    pos_ += crLf ? 2 : 1;
+  }
+  return text_.substr(start, end - start);
+}
+
+}  // namespace platform

@@ -1,0 +1,90 @@
+#include "shell/modMain.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "convert/modFileIO.h"
+#include "platform/Error.h"
+#include "platform/ProgramFolder.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
+
+int StartUpError() { return testsupport::ErrorNumberOf(modMain::Main); }
+
+TEST(Main, FirstStartWritesTheStyleSheetAndLaterStartsKeepTheUsersOne) {
+  testsupport::ProgramFolderScope program;
+  modMain::Main();
+  ASSERT_NE(modMain::objFSO, nullptr);
+  EXPECT_EQ(ReadBytes(program.File("velmora.css")).size(), 582u);
+
+  for (std::string edited : {std::string("pre { color: red }\r\n"), std::string()}) {
+    WriteBytes(program.File("velmora.css"), edited);
+    modMain::Main();
+    EXPECT_EQ(ReadBytes(program.File("velmora.css")), edited);
+  }
+}
+
+TEST(Main, StyleSheetThatCannotBeWrittenFailsStartUp) {
+  testsupport::ProgramFolderScope program;
+  modMain::Main();  // the list files are in place now
+  fs::remove(program.File("velmora.css"));
+  fs::create_directory(program.File("velmora.css"));
+  EXPECT_EQ(StartUpError(), platform::ErrorNumber::PathFileAccessError);
+}
+
+TEST(Main, ProgramFolderThatCannotBeWrittenFailsStartUp) {
+  testsupport::ProgramFolderScope program;
+  platform::SetProgramFolder(program.File("no such folder"));
+  EXPECT_EQ(StartUpError(), platform::ErrorNumber::PathNotFound);
+  EXPECT_FALSE(fs::exists(program.File("no such folder")));
+}
+
+class RunConversionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { modMain::Main(); }
+
+  std::string Convert(std::string_view scene) {
+    WriteBytes(program_.File("scene.pov"), scene);
+    modMain::RunConversion(program_.File("scene.pov"), program_.File("scene.pov.html"),
+                           "velmora.css");
+    return ReadBytes(program_.File("scene.pov.html"));
+  }
+
+  testsupport::ProgramFolderScope program_;
+};
+
+TEST_F(RunConversionTest, SecondRunHoldsOnlyTheSecondScene) {
+  Convert("sphere { <0, 1, 0>, 1 }\r\nbox { 0, 1 }\r\nplane { y, 0 }\r\n");
+  std::string page = Convert("torus { 1, 0.25 }\r\n");
+  EXPECT_EQ(testsupport::PageText(page), std::vector<std::string>{"torus { 1, 0.25 }"});
+}
+
+TEST_F(RunConversionTest, FailedRunLeavesTheEarlierPage) {
+  const std::string earlier = Convert("sphere { 0, 1 }\r\n");
+  fs::remove(program_.File("scene.pov"));
+  EXPECT_THROW(modMain::RunConversion(program_.File("scene.pov"), program_.File("scene.pov.html"),
+                                      "velmora.css"),
+               platform::Error);
+  EXPECT_EQ(ReadBytes(program_.File("scene.pov.html")), earlier);
+}
+
+TEST_F(RunConversionTest, EmptySceneGivesAPageWithAnEmptyPre) {
+  std::string page = Convert("");
+  EXPECT_EQ(testsupport::PageLines(page).size(), 13u);
+  EXPECT_TRUE(testsupport::PageText(page).empty());
+}
+
+TEST_F(RunConversionTest, LargeSceneConvertsCompletely) {
+  std::string scene;
+  for (int i = 0; i < 300000; ++i) scene.append("<").append(std::to_string(i)).append(", 0, 1>,\r\n");
+  std::vector<std::string> shown = testsupport::PageText(Convert(scene));
+  ASSERT_EQ(shown.size(), 300000u);
+  EXPECT_EQ(shown.back(), "<299999, 0, 1>,");
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+#include "wordlists/modKeywords.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <set>
+
+#include "platform/Error.h"
+#include "platform/FileSystemObject.h"
+#include "shell/modMain.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ErrorOf;
+using testsupport::PageLines;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
+
+using Lines = std::vector<std::string>;
+
+// FNV-1a: one number that changes with any byte of a file.
+std::uint64_t Fingerprint(std::string_view bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (unsigned char byte : bytes) hash = (hash ^ byte) * 0x100000001b3u;
+  return hash;
+}
+
+// The default keyword file's fingerprint, taken from its table of 460 words.
+constexpr std::uint64_t kDefaultFileFingerprint = 0xc4e0d737f232b8b4u;
+
+std::string Joined(const Lines& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+class KeywordsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!modMain::objFSO) modMain::objFSO = std::make_unique<platform::FileSystemObject>();
+  }
+
+  std::string ListFile() const { return program_.File("keywords.txt"); }
+
+  Lines LoadFrom(std::string_view bytes) {
+    WriteBytes(ListFile(), bytes);
+    modKeywords::LoadKeywords();
+    return modKeywords::strKeywords;
+  }
+
+  std::set<std::string> FolderNames() const {
+    return testsupport::FileNames(program_.Folder().Path());
+  }
+
+  testsupport::ProgramFolderScope program_;
+};
+
+TEST_F(KeywordsTest, FirstLoadWritesTheDefaultFileAndTheSecondWritesNothing) {
+  modKeywords::LoadKeywords();
+  const std::string written = ReadBytes(ListFile());
+  EXPECT_EQ(written.size(), 4494u);
+  EXPECT_EQ(Fingerprint(written), kDefaultFileFingerprint);
+  EXPECT_EQ(modKeywords::strKeywords.size(), 460u);
+  const Lines firstList = modKeywords::strKeywords;
+
+  const auto stamp = fs::last_write_time(ListFile()) - std::chrono::hours(1);
+  fs::last_write_time(ListFile(), stamp);
+  modKeywords::LoadKeywords();
+  EXPECT_EQ(fs::last_write_time(ListFile()), stamp);
+  EXPECT_EQ(ReadBytes(ListFile()), written);
+  EXPECT_EQ(modKeywords::strKeywords, firstList);
+  EXPECT_EQ(FolderNames(), std::set<std::string>{"keywords.txt"});
+}
+
+TEST_F(KeywordsTest, DefaultFileKeepsItsOwnOrder) {
+  modKeywords::CreateKeywordsFile();
+  const Lines lines = PageLines(ReadBytes(ListFile()));
+  ASSERT_EQ(lines.size(), 460u);
+  const Lines leadingDirectives = {"#declare", "#default", "#else",   "#end",   "#if",
+                                   "#ifdef",   "#local",   "#macro",  "#range", "#select",
+                                   "#undef",   "#while",   "#include"};
+  EXPECT_EQ(Lines(lines.begin(), lines.begin() + 13), leadingDirectives);
+  EXPECT_EQ(lines[13], "a");
+  EXPECT_EQ(lines[192], "include");
+  EXPECT_EQ(lines[458], "z");
+  EXPECT_EQ(lines[459], "yes");
+
+  // Lines 14 to 459 ascend by the word without its "#".
+  auto withoutHash = [](std::string_view word) {
+    return word.starts_with('#') ? word.substr(1) : word;
+  };
+  for (std::size_t i = 14; i < 459; ++i) {
+    EXPECT_LT(withoutHash(lines[i - 1]), withoutHash(lines[i])) << "line " << i + 1;
+  }
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '#';
+    })) << line;
+  }
+  EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), 460u);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.starts_with('#'); }),
+            20);
+}
+
+TEST_F(KeywordsTest, LoadedDefaultsAreSortedByCharacterCode) {
+  modKeywords::LoadKeywords();
+  const Lines& list = modKeywords::strKeywords;
+  ASSERT_EQ(list.size(), 460u);
+  const Lines directives = {"#break",  "#case",    "#debug", "#declare", "#default",
+                            "#else",   "#end",     "#error", "#if",      "#ifdef",
+                            "#ifndef", "#include", "#local", "#macro",   "#range",
+                            "#select", "#switch",  "#undef", "#version", "#while"};
+  EXPECT_EQ(Lines(list.begin(), list.begin() + 20), directives);
+  EXPECT_EQ(Lines(list.begin() + 20, list.begin() + 22), (Lines{"a", "aa_level"}));
+  EXPECT_EQ(Lines(list.end() - 4, list.end()), (Lines{"x", "y", "yes", "z"}));
+  EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
+}
+
+TEST_F(KeywordsTest, DefaultLookupsAreExactAndCaseSensitive) {
+  modKeywords::LoadKeywords();
+  const struct {
+    std::string_view word;
+    bool expected;
+  } cases[] = {
+      {"sphere", true},   {"#declare", true}, {"include", true},
+      {"#include", true}, {"yes", true},      {"z", true},
+      {"a", true},        {"#break", true},   {"Sphere", false},
+      {"SPHERE", false},  {"", false},        {" ", false},
+      {"sphere ", false}, {" sphere", false}, {"spher", false},
+      {"spheres", false}, {"#", false},       {"zz", false},
+      {"{", false},       {"#sphere", false}, {std::string_view("z\0", 2), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(modKeywords::IsKeyword(c.word), c.expected) << '"' << c.word << '"';
+  }
+}
+
+TEST_F(KeywordsTest, ListFileLinesAreEntriesAsTheyStand) {
+  const struct {
+    std::string_view bytes;
+    Lines expected;
+  } cases[] = {
+      {"b\r\na\r\n", {"a", "b"}},       {"b\r\na", {"a", "b"}},
+      {"a\r\n\r\n", {"", "a"}},         {"\r\n", {""}},
+      {" a\r\na \r\n", {" a", "a "}},   {"box\r\nbox\r\nBox\r\n", {"Box", "box", "box"}},
+      {"c\nb\ra\r\n", {"a", "b", "c"}}, {"\xEF\xBB\xBFsphere\r\n", {"sphere"}},
+      {"caf\xE9\r\n", {"caf\xC3\xA9"}}, {"caf\xC3\xA9\r\n", {"caf\xC3\xA9"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LoadFrom(c.bytes), c.expected) << '"' << c.bytes << '"';
+    EXPECT_EQ(ReadBytes(ListFile()), c.bytes) << "rewritten: " << c.bytes;
+  }
+}
+
+TEST_F(KeywordsTest, LookupsInAnEditedList) {
+  LoadFrom("\r\n a\r\nb \r\nSphere\r\ncaf\xC3\xA9\r\n");
+  const struct {
+    std::string_view word;
+    bool expected;
+  } cases[] = {
+      {"", false},      {" a", true},      {"a", false},          {"b ", true},   {"b", false},
+      {"Sphere", true}, {"sphere", false}, {"caf\xC3\xA9", true}, {"caf", false}, {"cafe", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(modKeywords::IsKeyword(c.word), c.expected) << '"' << c.word << '"';
+  }
+}
+
+TEST_F(KeywordsTest, LinesInAnyOrderLoadAsTheSameList) {
+  modKeywords::LoadKeywords();
+  const Lines sorted = modKeywords::strKeywords;
+  Lines shuffled = PageLines(ReadBytes(ListFile()));
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+  EXPECT_EQ(LoadFrom(Joined(shuffled)), sorted);
+  std::reverse(shuffled.begin(), shuffled.end());
+  EXPECT_EQ(LoadFrom(Joined(shuffled)), sorted);
+}
+
+TEST_F(KeywordsTest, EmptyFileIsAnEmptyListAndStaysEmpty) {
+  modKeywords::LoadKeywords();
+  ASSERT_TRUE(modKeywords::IsKeyword("sphere"));
+  EXPECT_EQ(LoadFrom(""), Lines{});
+  EXPECT_FALSE(modKeywords::IsKeyword("sphere"));
+  EXPECT_FALSE(modKeywords::IsKeyword(""));
+  EXPECT_EQ(ReadBytes(ListFile()), "");
+}
+
+TEST_F(KeywordsTest, AHundredThousandEntriesLoadAndAnswer) {
+  Lines words;
+  for (int i = 0; i < 100'000; ++i) {
+    words.emplace_back("w");
+    words.back() += std::to_string(i);
+  }
+  std::shuffle(words.begin(), words.end(), std::mt19937(3));
+  const Lines& list = LoadFrom(Joined(words));
+  ASSERT_EQ(list.size(), 100'000u);
+  EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
+  for (std::string_view word : {"w0", "w32767", "w32768", "w65536", "w99999"}) {
+    EXPECT_TRUE(modKeywords::IsKeyword(word)) << word;
+  }
+  for (std::string_view word : {"w", "w100000", "w-1", "W0"}) {
+    EXPECT_FALSE(modKeywords::IsKeyword(word)) << word;
+  }
+}
+
+TEST_F(KeywordsTest, WriterReplacesWhateverTheFileHeld) {
+  std::string junk;
+  for (int i = 0; i < 1000; ++i) junk += "not a default line\r\n";
+  WriteBytes(ListFile(), junk);
+  modKeywords::CreateKeywordsFile();
+  EXPECT_EQ(Fingerprint(ReadBytes(ListFile())), kDefaultFileFingerprint);
+}
+
+TEST_F(KeywordsTest, FolderNamedLikeTheListFailsWithTheWritersErrorAndStays) {
+  fs::create_directory(ListFile());
+  WriteBytes(program_.File("keywords.txt/inside"), "kept");
+  auto error = ErrorOf(modKeywords::LoadKeywords);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->Number(), platform::ErrorNumber::PathFileAccessError);
+  EXPECT_EQ(ReadBytes(program_.File("keywords.txt/inside")), "kept");
+  EXPECT_EQ(FolderNames(), std::set<std::string>{"keywords.txt"});
+}
+
+TEST_F(KeywordsTest, UnreadableFileFailsWithItsErrorPassedOnUnchanged) {
+  if (testsupport::RunningAsRoot()) GTEST_SKIP() << "root reads every file";
+  WriteBytes(ListFile(), "sphere\r\n");
+  fs::permissions(ListFile(), fs::perms::none);
+  auto direct = ErrorOf([&] {
+    modMain::objFSO->GetFile(ListFile())
+        .OpenAsTextStream(platform::kForReading, platform::kTristateUseDefault);
+  });
+  auto error = ErrorOf(modKeywords::LoadKeywords);
+  fs::permissions(ListFile(), fs::perms::owner_all);
+  ASSERT_TRUE(direct.has_value());
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->Number(), platform::ErrorNumber::PermissionDenied);
+  EXPECT_EQ(error->Description(), platform::DescriptionOf(platform::ErrorNumber::PermissionDenied));
+  EXPECT_EQ(error->Source(), direct->Source());
+  EXPECT_EQ(error->HelpFile(), direct->HelpFile());
+  EXPECT_EQ(error->HelpContext(), direct->HelpContext());
+  EXPECT_EQ(ReadBytes(ListFile()), "sphere\r\n");
+}
+
+TEST_F(KeywordsTest, MissingFileInAFolderThatCannotBeWrittenFailsWithTheWritersError) {
+  if (testsupport::RunningAsRoot()) GTEST_SKIP() << "root writes into every folder";
+  fs::permissions(program_.Folder().Path(), fs::perms::owner_read | fs::perms::owner_exec);
+  auto error = ErrorOf(modKeywords::LoadKeywords);
+  auto writersError = ErrorOf(modKeywords::CreateKeywordsFile);
+  fs::permissions(program_.Folder().Path(), fs::perms::owner_all);
+  ASSERT_TRUE(error.has_value());
+  ASSERT_TRUE(writersError.has_value());
+  EXPECT_EQ(error->Number(), writersError->Number());
+  EXPECT_EQ(error->Source(), writersError->Source());
+  EXPECT_NE(error->Number(), platform::ErrorNumber::FileNotFound);
+  EXPECT_TRUE(FolderNames().empty());
+}
+
+}  // namespace
