@@ -1,1 +1,301 @@
+#include "convert/modVELMORA.h"
+
 #include <gtest/gtest.h>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/modConstants.h"
+#include "convert/modFileIO.h"
+#include "platform/FileSystemObject.h"
+#include "platform/TextCodec.h"
+#include "shell/modMain.h"
+#include "testsupport/TestSupport.h"
+#include "wordlists/modKeywords.h"
+#include "wordlists/modOperators.h"
+
+namespace {
+
+using testsupport::ShowMarks;
+using Lines = std::vector<std::string>;
+
+// Highlights `scene` as one buffer (one call) and shows the result with readable marks.
+Lines Highlight(const Lines& scene) {
+  modFileIO::strLines = scene;
+  modVELMORA::HighlightLines();
+  Lines shown;
+  for (const std::string& line : modFileIO::strLines) shown.push_back(ShowMarks(line));
+  return shown;
+}
+
+std::string WithoutMarks(std::string text) {
+  std::erase_if(text, modConstants::IsSpanMark);
+  return text;
+}
+
+// True when every stretch between two marks is whole characters: no mark splits one.
+bool MarksFallBetweenCharacters(std::string_view highlighted) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= highlighted.size(); ++i) {
+    if (i == highlighted.size() || modConstants::IsSpanMark(highlighted[i])) {
+      if (!platform::IsValidUtf8(highlighted.substr(start, i - start))) return false;
+      start = i + 1;
+    }
+  }
+  return true;
+}
+
+std::string Repeat(std::string_view unit, std::size_t times) {
+  std::string text;
+  text.reserve(unit.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += unit;
+  return text;
+}
+
+struct BufferCase {
+  Lines scene;
+  Lines highlighted;
+};
+
+void ExpectHighlighted(const std::vector<BufferCase>& cases) {
+  for (const BufferCase& c : cases) {
+    EXPECT_EQ(Highlight(c.scene), c.highlighted) << testing::PrintToString(c.scene);
+  }
+}
+
+class HighlighterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testsupport::LoadDefaultLists(); }
+};
+
+// Loads word lists of the test's own; a list not given is written with its defaults.
+class CustomListsTest : public ::testing::Test {
+ protected:
+  void Load(std::optional<std::string_view> keywordsFile,
+            std::optional<std::string_view> operatorsFile) {
+    testsupport::ProgramFolderScope scope;
+    if (!modMain::objFSO) modMain::objFSO = std::make_unique<platform::FileSystemObject>();
+    if (keywordsFile) {
+      testsupport::WriteBytes(scope.File(modConstants::kKeywordsFileName), *keywordsFile);
+    }
+    if (operatorsFile) {
+      testsupport::WriteBytes(scope.File(modConstants::kOperatorsFileName), *operatorsFile);
+    }
+    modKeywords::LoadKeywords();
+    modOperators::LoadOperators();
+  }
+};
+
+TEST_F(HighlighterTest, WorkedRows) {
+  ExpectHighlighted({
+      {{"#declare Ball = sphere { <0, 1, 0>, 0.5 }"},
+       {"⟨K⟩#declare⟨/⟩ Ball ⟨O⟩=⟨/⟩⟨K⟩ sphere⟨/⟩ ⟨B⟩{⟨/⟩ ⟨O⟩<⟨/⟩0, 1, 0⟨O⟩>⟨/⟩, 0.5 ⟨B⟩}⟨/⟩"}},
+      {{R"(#include "walls.inc")"}, {R"(⟨K⟩#include⟨/⟩ ⟨S⟩"walls.inc"⟨/⟩)"}},
+      {{"  pigment { color rgb <1,0,0> }"},
+       {" ⟨K⟩ pigment⟨/⟩ ⟨B⟩{⟨/⟩⟨K⟩ color⟨/⟩⟨K⟩ rgb⟨/⟩ ⟨O⟩<⟨/⟩1,0,0⟨O⟩>⟨/⟩ ⟨B⟩}⟨/⟩"}},
+      {{R"(x+1 // see "a")"}, {R"(x⟨O⟩+⟨/⟩1⟨C⟩ // see ⟨S⟩"a"⟨/⟩⟨/⟩)"}},
+      {{"x*2"}, {"⟨K⟩x⟨/⟩⟨O⟩*⟨/⟩2"}},
+      {{"sin(x)"}, {"⟨K⟩sin⟨/⟩(x)"}},
+      {{"#if (clock>1) #end"}, {"⟨K⟩#if⟨/⟩ (clock⟨O⟩>⟨/⟩1)⟨K⟩ #end⟨/⟩"}},
+      {{"atan2(x,y) + mesh2"}, {"⟨K⟩atan⟨/⟩2(x,y) ⟨O⟩+⟨/⟩⟨K⟩ mesh⟨/⟩2"}},
+      {{"x//y"}, {"⟨C⟩x//y⟨/⟩"}},
+      {{"/*/ a"}, {"⟨C⟩/*⟨/⟩⟨O⟩/⟨/⟩⟨K⟩ a⟨/⟩"}},
+      {{R"("/* no comment */")"}, {R"(⟨S⟩"/* no comment */"⟨/⟩)"}},
+      {{"/* first", "second */ sphere"}, {"⟨C⟩/* first", "second *⟨/⟩⟨O⟩/⟨/⟩⟨K⟩ sphere⟨/⟩"}},
+      {{R"(a"b"c"d)", "e"}, {R"(⟨K⟩a⟨/⟩⟨S⟩"b"⟨/⟩c⟨S⟩"d)", "e"}},
+      {{R"(a // say "hi)", "b = 2", R"(c" x)"},
+       {R"(⟨K⟩a⟨/⟩⟨C⟩ // say ⟨S⟩"hi⟨/⟩)", "b = 2", R"(c"⟨/⟩⟨K⟩ x⟨/⟩)"}},
+  });
+}
+
+TEST_F(HighlighterTest, CommentAndStringEdges) {
+  ExpectHighlighted({
+      // A "*" ending one line and a "/" starting the next close nothing.
+      {{"/* a *", "/ b", "*/"}, {"⟨C⟩/* a *", "/ b", "*⟨/⟩⟨O⟩/⟨/⟩"}},
+      // The "/" of a closer opens the next comment at once.
+      {{"/* a */* b */"}, {"⟨C⟩/* a *⟨/⟩⟨C⟩/* b *⟨/⟩⟨O⟩/⟨/⟩"}},
+      {{"/* a *// b"}, {"⟨C⟩/* a *⟨/⟩⟨C⟩// b⟨/⟩"}},
+      // Comments do not nest, and neither kind opens inside the other.
+      {{"/* a // b /* c */"}, {"⟨C⟩/* a // b /* c *⟨/⟩⟨O⟩/⟨/⟩"}},
+      {{"// a /* b */ c"}, {"⟨C⟩// a /* b */ c⟨/⟩"}},
+      // A quote inside a block comment: "*/" still ends the comment, the string runs on.
+      {{R"(/* say "hi */ x)", R"(y" z)"}, {R"(⟨C⟩/* say ⟨S⟩"hi *⟨/⟩/ x)", R"(y"⟨/⟩⟨K⟩ z⟨/⟩)"}},
+      // No escape character.
+      {{R"("a\" b)"}, {R"(⟨S⟩"a\"⟨/⟩ b)"}},
+      // Empty lines inside an open string or block comment stay empty and keep it open.
+      {{R"("open)", "", R"(close" x)"}, {R"(⟨S⟩"open)", "", R"(close"⟨/⟩⟨K⟩ x⟨/⟩)"}},
+      {{"/* a", "", "b */"}, {"⟨C⟩/* a", "", "b *⟨/⟩⟨O⟩/⟨/⟩"}},
+      // A line comment ends with its line.
+      {{"// a", "x"}, {"⟨C⟩// a⟨/⟩", "⟨K⟩x⟨/⟩"}},
+  });
+}
+
+TEST_F(HighlighterTest, WordEdges) {
+  ExpectHighlighted({
+      // A tab is no delimiter and stays in the looked-up word.
+      {{"\tsphere { }"}, {"\tsphere ⟨B⟩{⟨/⟩ ⟨B⟩}⟨/⟩"}},
+      {{"Sphere SPHERE sphere"}, {"Sphere SPHERE⟨K⟩ sphere⟨/⟩"}},
+      // Comma, point, "-", "=", "#" and "_" do not end a word; digits do.
+      {{"x,y x.y x_y x-1 sphere3"}, {"x,y x.y x_y x⟨O⟩-⟨/⟩1⟨K⟩ sphere⟨/⟩3"}},
+      {{";x {x} <x>"}, {";x ⟨B⟩{⟨/⟩⟨K⟩x⟨/⟩⟨B⟩}⟨/⟩ ⟨O⟩<⟨/⟩⟨K⟩x⟨/⟩⟨O⟩>⟨/⟩"}},
+      {{" ", "   "}, {" ", "   "}},
+      {{""}, {""}},
+  });
+}
+
+TEST_F(HighlighterTest, EveryCallStartsOutsideStringsAndComments) {
+  Highlight({R"("open)"});
+  EXPECT_EQ(Highlight({"x"}), Lines{"⟨K⟩x⟨/⟩"});
+  Highlight({"/* open"});
+  EXPECT_EQ(Highlight({"x"}), Lines{"⟨K⟩x⟨/⟩"});
+}
+
+TEST_F(HighlighterTest, NonAsciiLettersJoinWordsAndOtherDigitsDoNotSplitThem) {
+  ExpectHighlighted({
+      {{"\xC3\xA9 sphere"}, {"\xC3\xA9⟨K⟩ sphere⟨/⟩"}},
+      {{"x\xC3\xA9*2"}, {"x\xC3\xA9⟨O⟩*⟨/⟩2"}},
+      // An Arabic-Indic three is not one of the ten digits.
+      {{"sphere\xD9\xA3"}, {"sphere\xD9\xA3"}},
+      // Not an operator with the default list.
+      {{"a\xC3\x97" "b"}, {"a\xC3\x97" "b"}},
+  });
+}
+
+TEST_F(HighlighterTest, SceneTextSpellingPlaceholdersGetsNoMarks) {
+  ExpectHighlighted({
+      {{"%VELTAGLT%strong%VELTAGGT%"}, {"%VELTAGLT%strong%VELTAGGT%"}},
+      // The "/" is an operator like any other.
+      {{"%VELTAGLT%/strong%VELTAGGT%"}, {"%VELTAGLT%⟨O⟩/⟨/⟩strong%VELTAGGT%"}},
+  });
+}
+
+TEST_F(HighlighterTest, PageShowsOnlyTheHighlightersTags) {
+  struct Case {
+    std::string scene;
+    std::string page;
+  };
+  const Case cases[] = {
+      {"sphere { <0, 1, 0>, 1 } // unit ball",
+       R"(<strong class="POVkeyword">sphere</strong> <strong class="POVbrace">{</strong> )"
+       R"(<strong class="POVoperator">&lt;</strong>0, 1, 0)"
+       R"(<strong class="POVoperator">&gt;</strong>, 1 <strong class="POVbrace">}</strong>)"
+       R"(<strong class="POVcomment"> // unit ball</strong>)"},
+      {"%VELTAGLT%strong%VELTAGGT%", "%VELTAGLT%strong%VELTAGGT%"},
+      {R"(%VELTAGLT%strong class="POVkeyword"%VELTAGGT%)",
+       R"(%VELTAGLT%strong class<strong class="POVoperator">=</strong>)"
+       R"(<strong class="POVstring">"POVkeyword"</strong>%VELTAGGT%)"},
+  };
+  for (const Case& c : cases) {
+    modFileIO::strLines = {c.scene};
+    modVELMORA::HighlightLines();
+    std::string page;
+    modFileIO::AppendPageLine(page, modFileIO::strLines.at(0));
+    EXPECT_EQ(page, c.page) << c.scene;
+  }
+}
+
+// Fragments that reach every step and state, glued at random into lines and buffers.
+TEST_F(HighlighterTest, MarksOnlyInsertAcrossManyGeneratedBuffers) {
+  const std::string_view fragments[] = {
+      "sphere", " ", "  ", "\t", "x", "#declare", "mesh2", "(", ")", "{", "}", "<", ">", ";",
+      "*", "/", "//", "/*", "*/", "\"", "\\\"", "+", "-", "=", "?", "!", ",", ".", "0", "1.5",
+      "Ball", "\xC3\xA9", "\xC3\x97", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "%VELTAGLT%", "&"};
+  std::mt19937 random(20240607);
+  auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  for (int buffer = 0; buffer < 400; ++buffer) {
+    Lines scene(1 + pick(8));
+    for (std::string& line : scene) {
+      for (std::size_t n = pick(24); n > 0; --n) line += fragments[pick(std::size(fragments))];
+    }
+    modFileIO::strLines = scene;
+    modVELMORA::HighlightLines();
+    ASSERT_EQ(modFileIO::strLines.size(), scene.size());
+    for (std::size_t i = 0; i < scene.size(); ++i) {
+      const std::string& highlighted = modFileIO::strLines[i];
+      EXPECT_EQ(WithoutMarks(highlighted), scene[i]) << scene[i];
+      EXPECT_TRUE(MarksFallBetweenCharacters(highlighted)) << ShowMarks(highlighted);
+    }
+    std::string page;
+    modFileIO::WritePage(modFileIO::strLines, "", [&page](std::string_view line) {
+      page.append(line).append("\r\n");
+    });
+    EXPECT_EQ(testsupport::PageText(page), scene) << testing::PrintToString(scene);
+  }
+}
+
+TEST_F(HighlighterTest, LargeBuffersAreHighlightedCompletely) {
+  Lines mesh(300000, "<1,2,3>,");
+  mesh.front() = "/* mesh";
+  mesh.back() = "*/ sphere";
+  modFileIO::strLines = mesh;
+  modVELMORA::HighlightLines();
+  ASSERT_EQ(modFileIO::strLines.size(), mesh.size());
+  EXPECT_EQ(ShowMarks(modFileIO::strLines.front()), "⟨C⟩/* mesh");
+  EXPECT_EQ(modFileIO::strLines[150000], "<1,2,3>,");  // still inside the comment
+  EXPECT_EQ(ShowMarks(modFileIO::strLines.back()), "*⟨/⟩⟨O⟩/⟨/⟩⟨K⟩ sphere⟨/⟩");
+
+  // 600,000 characters of braces, then a string of 400,002.
+  const std::string braces = Repeat("{} ", 200000);
+  const std::string letters = Repeat("\xC3\xA9", 400000);
+  EXPECT_EQ(Highlight({braces + "\"" + letters + "\""}),
+            Lines{Repeat("⟨B⟩{⟨/⟩⟨B⟩}⟨/⟩ ", 200000) + "⟨S⟩\"" + letters + "\"⟨/⟩"});
+}
+
+TEST(IsDelimiterTest, DigitsSomePunctuationAndTheLineEnd) {
+  for (std::string_view text : {"0", "5", "9", " ", "(", ")", "{", "}", "<", ">", "\"", ";", "*",
+                                "\r\n"}) {
+    EXPECT_TRUE(modVELMORA::IsDelimiter(text)) << testing::PrintToString(text);
+  }
+  for (std::string_view text : {"\t", ",", ".", "/", "+", "-", "=", "#", "_", "a", "Z", "", "\r",
+                                "\n", "12", "\xD9\xA3", "\xC2\xB2", "\xC3\x97"}) {
+    EXPECT_FALSE(modVELMORA::IsDelimiter(text)) << testing::PrintToString(text);
+  }
+}
+
+TEST_F(CustomListsTest, EmptyOperatorEntryPutsAnEmptySpanAfterClosersThatLeaveNoSpan) {
+  Load(std::nullopt, "+\r\n\r\n/\r\n");
+  ExpectHighlighted({
+      {{R"("s" x)"}, {R"(⟨S⟩"s"⟨/⟩⟨O⟩⟨/⟩⟨K⟩ x⟨/⟩)"}},
+      {{"/* c */ y"}, {"⟨C⟩/* c *⟨/⟩⟨O⟩⟨/⟩⟨O⟩/⟨/⟩⟨K⟩ y⟨/⟩"}},
+      // Closers that leave a string or comment still open get none.
+      {{R"(// "q" z)"}, {R"(⟨C⟩// ⟨S⟩"q"⟨/⟩ z⟨/⟩)"}},
+      {{R"(/* "q */ r")"}, {R"(⟨C⟩/* ⟨S⟩"q *⟨/⟩/ r"⟨/⟩⟨O⟩⟨/⟩)"}},
+      {{"a+b"}, {"a⟨O⟩+⟨/⟩b"}},
+  });
+}
+
+TEST_F(CustomListsTest, OperatorBeyondAsciiIsOneCharacter) {
+  Load(std::nullopt, "\xC3\x97\r\n+\r\n\xC3\x97\xC3\x97\r\n");
+  ExpectHighlighted({
+      {{"a\xC3\x97" "b"}, {"a⟨O⟩\xC3\x97⟨/⟩b"}},
+      // Each of two in a row is a span; the two-character entry never matches.
+      {{"a\xC3\x97\xC3\x97" "b"}, {"a⟨O⟩\xC3\x97⟨/⟩⟨O⟩\xC3\x97⟨/⟩b"}},
+      // Other characters sharing its first byte are not it.
+      {{"\xC3\xA9+1"}, {"\xC3\xA9⟨O⟩+⟨/⟩1"}},
+  });
+}
+
+TEST_F(CustomListsTest, KeywordsBeyondAsciiAreWholeWords) {
+  Load("gr\xC3\xB6\xC3\x9F" "e\r\n\xC3\xA9\r\n", std::nullopt);
+  ExpectHighlighted({
+      {{"gr\xC3\xB6\xC3\x9F" "e = gr\xC3\xB6\xC3\x9F" "er"},
+       {"⟨K⟩gr\xC3\xB6\xC3\x9F" "e⟨/⟩ ⟨O⟩=⟨/⟩ gr\xC3\xB6\xC3\x9F" "er"}},
+      {{"\xC3\xA9 \xC3\xB6 \xC3\xA9"}, {"⟨K⟩\xC3\xA9⟨/⟩ \xC3\xB6⟨K⟩ \xC3\xA9⟨/⟩"}},
+  });
+}
+
+TEST_F(CustomListsTest, EveryRunAsksTheListsAsLoadedThen) {
+  Load("x\r\n", "+\r\n");
+  EXPECT_EQ(Highlight({"x y - 1"}), Lines{"⟨K⟩x⟨/⟩ y - 1"});
+  Load("y\r\n", "-\r\n");
+  EXPECT_EQ(Highlight({"x y - 1"}), Lines{"x⟨K⟩ y⟨/⟩ ⟨O⟩-⟨/⟩ 1"});
+}
+
+}  // namespace
