@@ -1,5 +1,6 @@
 #include "convert/modFileIO.h"
 
+#include <array>
 #include <new>
 #include <span>
 #include <string>
@@ -34,18 +35,29 @@ std::string_view WithoutTrailingSpaces(std::string_view line) {
   return end == std::string_view::npos ? std::string_view() : line.substr(0, end + 1);
 }
 
-bool IsPlainAscii(char c) {
-  return static_cast<unsigned char>(c) < 0x80 && c != '&' && c != '<' && c != '>';
-}
+// What a byte of a highlighted line becomes in the page when it is not itself: an entity,
+// a tag, or (for the lead byte of a character beyond ASCII) the empty text, which says the
+// character is to be encoded. Plain ASCII has no entry.
+struct PageByte {
+  bool plain;
+  std::string_view replacement;
+};
 
-std::string_view EntityFor(char c) {
-  switch (c) {
-    case '&': return "&amp;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    default: return {};
+constexpr std::array<PageByte, 256> kPageBytes = [] {
+  std::array<PageByte, 256> table{};
+  for (std::size_t b = 0; b < table.size(); ++b) {
+    const char c = static_cast<char>(b);
+    if (std::string_view tag = modConstants::TagForMark(c); !tag.empty()) {
+      table[b] = {false, tag};
+    } else {
+      table[b] = {b < 0x80, {}};
+    }
   }
-}
+  table['&'] = {false, "&amp;"};
+  table['<'] = {false, "&lt;"};
+  table['>'] = {false, "&gt;"};
+  return table;
+}();
 
 void AppendCodePoint(std::string& out, char32_t codePoint) {
   if (auto byte = platform::EncodeWindows1252(codePoint)) {
@@ -100,19 +112,16 @@ void ReadSourceFile(std::string strSourcePath) {
 }
 
 void AppendPageLine(std::string& out, std::string_view highlightedLine) {
+  const auto byteAt = [&](std::size_t pos) { return static_cast<unsigned char>(highlightedLine[pos]); };
   std::size_t pos = 0;
   while (pos < highlightedLine.size()) {
     std::size_t runEnd = pos;
-    while (runEnd < highlightedLine.size() && IsPlainAscii(highlightedLine[runEnd])) ++runEnd;
+    while (runEnd < highlightedLine.size() && kPageBytes[byteAt(runEnd)].plain) ++runEnd;
     out.append(highlightedLine, pos, runEnd - pos);
     pos = runEnd;
     if (pos == highlightedLine.size()) break;
-    char c = highlightedLine[pos];
-    if (std::string_view tag = modConstants::TagForMark(c); !tag.empty()) {
-      out += tag;
-      ++pos;
-    } else if (std::string_view entity = EntityFor(c); !entity.empty()) {
-      out += entity;
+    if (std::string_view replacement = kPageBytes[byteAt(pos)].replacement; !replacement.empty()) {
+      out += replacement;
       ++pos;
     } else {
       AppendCodePoint(out, platform::NextCodePoint(highlightedLine, pos));
