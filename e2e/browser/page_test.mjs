@@ -1,0 +1,237 @@
+// Converts scenes with the real velmora-convert and opens the pages in headless Chromium:
+// the text a reader sees in the <pre> must be the scene text line for line (trailing spaces
+// removed), only the five span classes may be elements there, and each class must show the
+// colour and weight that velmora.css gives it.
+//
+//   node page_test.mjs PATH/TO/velmora-convert
+//
+// Exits 77 (skipped) when Chromium or the node_modules of this folder are missing.
+// Chromium is found through $VELMORA_CHROMIUM or on PATH.
+
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+
+const kSkipped = 77;
+
+function Skip(reason) {
+  console.log(`SKIPPED: ${reason}`);
+  process.exit(kSkipped);
+}
+
+function FindChromium() {
+  if (process.env.VELMORA_CHROMIUM) return process.env.VELMORA_CHROMIUM;
+  for (const folder of (process.env.PATH ?? "").split(path.delimiter)) {
+    for (const name of ["chromium", "chromium-browser"]) {
+      const candidate = path.join(folder, name);
+      try {
+        fs.accessSync(candidate, fs.constants.X_OK);
+        return candidate;
+      } catch {}
+    }
+  }
+  return null;
+}
+
+// Every kind of span, non-ASCII text, the scene's own "&" and "<", spelled placeholders and
+// markup that must stay text; mixed line ends and trailing spaces on purpose.
+const kUtf8Scene =
+  "// every kind of span: keyword, comment, string, brace, operator\r\n" +
+  '#include "colors.inc"\r\n' +
+  "#declare Ball = sphere { <0, 1, 0>, 0.5 }   \n" +
+  "/* a block comment\r" +
+  "   over two lines */ box { <-1, -1, -1>, <1, 1, 1> }\r\n" +
+  'text { ttf "crystal.ttf" "Grüße → ☀ 😀" 0.1, 0 }\r\n' +
+  "#declare A = 1 & 2; // &amp; stays text, so does &#38;\r\n" +
+  '#declare Tag = "%VELTAGLT%strong%VELTAGGT%"; %VELTAGLT%/strong%VELTAGGT% %VELTAGGT%\r\n' +
+  "  <not a tag> &lt; </pre> <script>document.title = 'ran'</script>\r\n" +
+  "\tsphere { 0, 1 }\t  \r\n" +
+  "    \r\n" +
+  "Ünïcödé wörds: naïve café ×÷ ± ½ ∞";
+
+const kWindows1252Scene =
+  "// Windows-1252: café, naïve, 5 €, “quoted” – dash…\r\n" +
+  "#declare Price = 5; // “€” & <more>  \r\n" +
+  "camera { location <0, 2, -3> look_at 0 } /* ß ü \u0081 */\r\n";
+
+// The bytes that the Windows-1252 scene needs beyond Latin-1.
+const kWindows1252Extra = new Map([
+  ["€", 0x80], ["\u0081", 0x81], ["…", 0x85], ["“", 0x93], ["”", 0x94], ["–", 0x96],
+]);
+
+function EncodeWindows1252(text) {
+  const bytes = [];
+  for (const ch of text) {
+    const code = ch.codePointAt(0);
+    if (kWindows1252Extra.has(ch)) bytes.push(kWindows1252Extra.get(ch));
+    else if (code < 0x80 || (code >= 0xa0 && code <= 0xff)) bytes.push(code);
+    else throw new Error(`not in the test's Windows-1252 table: U+${code.toString(16)}`);
+  }
+  return Buffer.from(bytes);
+}
+
+// What a reader must see: the scene's lines, trailing spaces removed.
+function ExpectedLines(sceneText) {
+  const lines = sceneText.split(/\r\n|\r|\n/);
+  if (lines.at(-1) === "") lines.pop();
+  return lines.map((line) => line.replace(/ +$/, ""));
+}
+
+// The colour and weight velmora.css gives each span class, as getComputedStyle reports them.
+function StylesFromSheet(css) {
+  const styles = {};
+  for (const [, cls, body] of css.matchAll(/strong\.(POV\w+)\s*\{([^}]*)\}/g)) {
+    const color = /(?:^|[;\s])color:\s*#([0-9A-Fa-f]{6})/.exec(body);
+    const weight = /font-weight:\s*(\w+)/.exec(body);
+    if (!color || !weight) throw new Error(`velmora.css: no colour or weight for ${cls}`);
+    const [r, g, b] = [0, 2, 4].map((i) => parseInt(color[1].slice(i, i + 2), 16));
+    styles[cls] = {
+      color: `rgb(${r}, ${g}, ${b})`,
+      fontWeight: { normal: "400", bold: "700" }[weight[1]] ?? weight[1],
+    };
+  }
+  return styles;
+}
+
+const kClasses = ["POVkeyword", "POVcomment", "POVstring", "POVbrace", "POVoperator"];
+
+let failures = 0;
+function Check(ok, what, detail = "") {
+  if (ok) return;
+  failures++;
+  console.log(`FAILED: ${what}${detail ? "\n  " + detail : ""}`);
+}
+
+async function CheckPage(context, pagePath, sceneText, expectedStyles, needsEveryClass) {
+  const name = path.basename(pagePath);
+  const page = await context.newPage();
+  const scripts = [];
+  page.on("console", (message) => scripts.push(message.text()));
+  await page.goto(pathToFileURL(pagePath).href, { waitUntil: "load" });
+
+  const seen = await page.evaluate(() => {
+    const pre = document.querySelector("pre");
+    return {
+      charset: document.characterSet,
+      title: document.title,
+      preCount: document.querySelectorAll("body pre").length,
+      text: pre ? pre.textContent : null,
+      elements: pre
+        ? [...pre.querySelectorAll("*")].map((e) => ({ tag: e.tagName, cls: e.className }))
+        : [],
+      styles: Object.fromEntries(
+        [...new Set([...document.querySelectorAll("pre strong")].map((e) => e.className))].map(
+          (cls) => {
+            const style = getComputedStyle(document.querySelector(`pre strong.${cls}`));
+            return [cls, { color: style.color, fontWeight: style.fontWeight }];
+          },
+        ),
+      ),
+    };
+  });
+
+  Check(seen.charset === "windows-1252", `${name}: page read as windows-1252`, seen.charset);
+  Check(seen.title === "Title", `${name}: no scene text ran as script`, seen.title);
+  Check(seen.preCount === 1, `${name}: exactly one pre`, String(seen.preCount));
+
+  const expected = ExpectedLines(sceneText);
+  const shown = (seen.text ?? "").split("\n");
+  if (shown.at(-1) === "") shown.pop();
+  Check(shown.length === expected.length, `${name}: line count`,
+        `expected ${expected.length}, shown ${shown.length}`);
+  for (let i = 0; i < Math.max(shown.length, expected.length); i++) {
+    Check(shown[i] === expected[i], `${name}: line ${i + 1}`,
+          `expected ${JSON.stringify(expected[i])}\n  shown    ${JSON.stringify(shown[i])}`);
+  }
+
+  for (const { tag, cls } of seen.elements) {
+    Check(tag === "STRONG" && kClasses.includes(cls), `${name}: only span elements in pre`,
+          `found <${tag.toLowerCase()} class="${cls}">`);
+  }
+  for (const cls of kClasses) {
+    if (!(cls in seen.styles)) {
+      Check(!needsEveryClass, `${name}: has a ${cls} span`);
+      continue;
+    }
+    const want = expectedStyles[cls];
+    const got = seen.styles[cls];
+    Check(got.color === want.color && got.fontWeight === want.fontWeight,
+          `${name}: ${cls} styled as velmora.css says`,
+          `expected ${JSON.stringify(want)}, computed ${JSON.stringify(got)}`);
+  }
+  await page.close();
+}
+
+async function Main() {
+  const convertExe = process.argv[2];
+  if (!convertExe) {
+    console.log("usage: node page_test.mjs PATH/TO/velmora-convert");
+    process.exit(2);
+  }
+  const chromiumPath = FindChromium();
+  if (!chromiumPath) Skip("no Chromium on PATH (install Debian's chromium, or set VELMORA_CHROMIUM)");
+  let chromium;
+  try {
+    ({ chromium } = await import("playwright-core"));
+  } catch {
+    Skip(`playwright-core is not installed: run "npm ci" in ${import.meta.dirname}`);
+  }
+
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), "velmora-browser-"));
+  try {
+    // The converter keeps its lists and velmora.css in its own folder: run a copy of it
+    // there, and write the scenes beside it so that the pages find that stylesheet.
+    const convert = path.join(work, "velmora-convert");
+    fs.copyFileSync(convertExe, convert);
+    fs.chmodSync(convert, 0o755);
+    const scenes = [
+      { file: "every span.pov", text: kUtf8Scene, bytes: Buffer.from(kUtf8Scene, "utf8"), all: true },
+      { file: "windows-1252.pov", text: kWindows1252Scene,
+        bytes: EncodeWindows1252(kWindows1252Scene), all: false },
+    ];
+    for (const scene of scenes) fs.writeFileSync(path.join(work, scene.file), scene.bytes);
+    const run = spawnSync(convert, ["--", ...scenes.map((s) => s.file)],
+                          { cwd: work, encoding: "utf8" });
+    if (run.status !== 0) {
+      throw new Error(`velmora-convert exited with ${run.status}: ${run.stderr}`);
+    }
+    const expectedStyles = StylesFromSheet(fs.readFileSync(path.join(work, "velmora.css"), "latin1"));
+    for (const cls of kClasses) Check(cls in expectedStyles, `velmora.css styles ${cls}`);
+
+    // Playwright passes --no-sandbox unless told to keep the sandbox; keep it except as root.
+    const asRoot = process.getuid?.() === 0;
+    const userDataDir = fs.mkdtempSync(path.join(work, "profile-"));
+    const context = await chromium.launchPersistentContext(userDataDir, {
+      executablePath: chromiumPath,
+      headless: true,
+      chromiumSandbox: !asRoot,
+      args: [
+        "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+        "--disable-component-update", "--disable-sync", ...(asRoot ? ["--no-sandbox"] : []),
+      ],
+    });
+    try {
+      for (const scene of scenes) {
+        await CheckPage(context, path.join(work, `${scene.file}.html`), scene.text,
+                        expectedStyles, scene.all);
+      }
+    } finally {
+      await context.close();
+    }
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+
+  if (failures) {
+    console.log(`${failures} check(s) failed`);
+    process.exit(1);
+  }
+  console.log("browser: every page shows its scene text with velmora.css's span styles");
+}
+
+Main().catch((error) => {
+  console.log(`FAILED: ${error.stack ?? error}`);
+  process.exit(1);
+});

@@ -1,0 +1,1 @@
+#declare S = "open stringstill open" // "oddb = 2c" x

@@ -1,0 +1,2 @@
+﻿// UTF-8 with signature: Grüße → 😀
+text { ttf "f.ttf" "éè" 0, 0 }

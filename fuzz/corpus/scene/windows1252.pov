@@ -1,0 +1,2 @@
+// cafÈ Ä ìquotedî Åçèêù
+#declare A = 1 & 2; // &amp; <b> %VELTAGLT%strong%VELTAGGT%
