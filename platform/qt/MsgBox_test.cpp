@@ -1,9 +1,10 @@
 #include "platform/qt/MsgBox.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "platform/qt/QtTestSupport.h"
 

@@ -13,8 +13,8 @@ class QWidget;
 namespace platform {
 
 // Option flags that the window's dialog uses; any other flag is ignored.
-inline constexpr int kOfnHideReadOnly = 4;     // show no read-only check box
-inline constexpr int kOfnFileMustExist = 4096; // only an existing file may be chosen
+inline constexpr int kOfnHideReadOnly = 4;      // show no read-only check box
+inline constexpr int kOfnFileMustExist = 4096;  // only an existing file may be chosen
 
 struct OpenFileSettings {
   std::string dialogTitle;

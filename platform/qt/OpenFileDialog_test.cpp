@@ -1,11 +1,11 @@
 #include "platform/qt/OpenFileDialog.h"
 
+#include <gtest/gtest.h>
+
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
-#include <gtest/gtest.h>
-
 #include <optional>
 
 #include "platform/Error.h"
@@ -43,11 +43,8 @@ TEST(ApplySettingsTest, PreselectsTheEntryCountedFromOne) {
     int filterIndex;
     const char* selected;
   } cases[] = {
-      {1, "POV Scene File (*.pov)"},
-      {2, "POV Include File (*.inc)"},
-      {3, "All Files (*)"},
-      {0, "POV Scene File (*.pov)"},
-      {4, "POV Scene File (*.pov)"},
+      {1, "POV Scene File (*.pov)"}, {2, "POV Include File (*.inc)"}, {3, "All Files (*)"},
+      {0, "POV Scene File (*.pov)"}, {4, "POV Scene File (*.pov)"},
   };
   for (const auto& c : cases) {
     QFileDialog dialog;
@@ -82,8 +79,8 @@ TEST_F(QtOpenFileDialogTest, ShowsItsSettingsAndAnswersTheTypedFileWithItsFullPa
     EXPECT_EQ(shown->directory().absolutePath().toStdString(), folder_.Path().string());
     EXPECT_EQ(shown->selectedNameFilter(), "POV Scene File (*.pov)");
     EXPECT_EQ(shown->fileMode(), QFileDialog::ExistingFile);
-    QTest::keyClicks(QApplication::focusWidget(), "ball.pov");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClicks(qttestsupport::KeyTarget(shown), "ball.pov");
+    QTest::keyClick(qttestsupport::KeyTarget(shown), Qt::Key_Return);
   });
   EXPECT_EQ(ShowOpen(), std::nullopt);
   EXPECT_EQ(dialog_.FileName(), folder_.File("ball.pov"));
@@ -91,7 +88,7 @@ TEST_F(QtOpenFileDialogTest, ShowsItsSettingsAndAnswersTheTypedFileWithItsFullPa
 
 TEST_F(QtOpenFileDialogTest, EscapeCancelsWithError32755) {
   WhenShown<QFileDialog>(
-      [](QFileDialog* shown) { QTest::keyClick(shown->focusWidget(), Qt::Key_Escape); });
+      [](QFileDialog* shown) { QTest::keyClick(qttestsupport::KeyTarget(shown), Qt::Key_Escape); });
   EXPECT_EQ(ShowOpen(), platform::ErrorNumber::CancelSelected);
   EXPECT_EQ(dialog_.FileName(), "");
 }
@@ -99,12 +96,12 @@ TEST_F(QtOpenFileDialogTest, EscapeCancelsWithError32755) {
 TEST_F(QtOpenFileDialogTest, AMissingFileCannotBeChosen) {
   bool warned = false;
   WhenShown<QFileDialog>([&](QFileDialog* shown) {
-    QTest::keyClicks(QApplication::focusWidget(), "missing.pov");
+    QTest::keyClicks(qttestsupport::KeyTarget(shown), "missing.pov");
     WhenShown<QMessageBox>([&](QMessageBox* warning) {
       warned = true;
       warning->accept();
     });
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(qttestsupport::KeyTarget(shown), Qt::Key_Return);
     EXPECT_TRUE(shown->isVisible()) << "the dialog took a file that does not exist";
     shown->reject();
   });

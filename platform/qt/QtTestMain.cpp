@@ -1,7 +1,8 @@
 // The main of the Qt test programs: GoogleTest inside a QApplication on the offscreen
 // platform (unless the environment asks for another one).
-#include <QApplication>
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -40,6 +41,16 @@ void WhenModalShows(std::function<bool(QWidget* modal)> wanted,
                      }
                    });
   timer->start(kPollMilliseconds);
+}
+
+bool PaintCounter::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Paint) ++count;
+  return QObject::eventFilter(watched, event);
+}
+
+QWidget* KeyTarget(QWidget* window) {
+  QWidget* focus = window->focusWidget();
+  return focus != nullptr ? focus : window;
 }
 
 }  // namespace qttestsupport

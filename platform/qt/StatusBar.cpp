@@ -1,5 +1,6 @@
 #include "platform/qt/StatusBar.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <cmath>
 
@@ -10,6 +11,7 @@ namespace {
 
 constexpr int kFixedPanelWidth = 96;
 constexpr int kMinimumPanelWidth = 96;
+constexpr int kPanelGap = 2;
 
 QLabel* NewPanel(QWidget* parent) {
   auto* panel = new QLabel(parent);
@@ -23,18 +25,20 @@ QLabel* NewPanel(QWidget* parent) {
 }  // namespace
 
 StatusBar::StatusBar(QWidget* parent, double scale, const std::string& panel2ToolTip)
-    : QStatusBar(parent) {
-  setSizeGripEnabled(false);
+    : QWidget(parent) {
   setFocusPolicy(Qt::NoFocus);
-  const int fixedWidth = int(std::lround(kFixedPanelWidth * scale));
+  const auto scaled = [scale](int pixels) { return int(std::lround(pixels * scale)); };
   panels_[0] = NewPanel(this);
-  panels_[0]->setMinimumWidth(int(std::lround(kMinimumPanelWidth * scale)));
+  panels_[0]->setMinimumWidth(scaled(kMinimumPanelWidth));
   panels_[1] = NewPanel(this);
-  panels_[1]->setFixedWidth(fixedWidth);
+  panels_[1]->setFixedWidth(scaled(kFixedPanelWidth));
   panels_[1]->setToolTip(QString::fromStdString(panel2ToolTip));
-  // Permanent widgets are never hidden by temporary messages; stretch makes panel 1 spring.
-  addPermanentWidget(panels_[0], 1);
-  addPermanentWidget(panels_[1], 0);
+
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, scaled(kPanelGap), 0, 0);
+  row->setSpacing(scaled(kPanelGap));
+  row->addWidget(panels_[0], 1);  // springs
+  row->addWidget(panels_[1], 0);
 }
 
 QLabel* StatusBar::Panel(int position) const {
@@ -44,7 +48,9 @@ QLabel* StatusBar::Panel(int position) const {
   return panels_[std::size_t(position - 1)];
 }
 
-std::string StatusBar::PanelText(int position) const { return Panel(position)->text().toStdString(); }
+std::string StatusBar::PanelText(int position) const {
+  return Panel(position)->text().toStdString();
+}
 
 void StatusBar::SetPanelText(int position, const std::string& text) {
   Panel(position)->setText(QString::fromStdString(text));

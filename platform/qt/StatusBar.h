@@ -2,7 +2,7 @@
 // fill the width that panel 2, fixed at 96 pixels at 96 dpi, leaves. Used by the main window.
 #pragma once
 
-#include <QStatusBar>
+#include <QWidget>
 #include <array>
 #include <string>
 
@@ -10,7 +10,7 @@ class QLabel;
 
 namespace platform {
 
-class StatusBar : public QStatusBar {
+class StatusBar : public QWidget {
  public:
   // `scale` is the screen's logical dpi over 96; panel 2 gets `panel2ToolTip`.
   StatusBar(QWidget* parent, double scale, const std::string& panel2ToolTip);

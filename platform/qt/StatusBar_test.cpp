@@ -1,27 +1,18 @@
 #include "platform/qt/StatusBar.h"
 
-#include <QLabel>
-#include <QTest>
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QTest>
+
 #include "platform/Error.h"
+#include "platform/qt/QtTestSupport.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
 
 constexpr int kWidth = 399;
 constexpr int kHeight = 25;
-
-class PaintCounter : public QObject {
- public:
-  int count = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++count;
-    return false;
-  }
-};
 
 TEST(StatusBarTest, Panel2IsFixedAndPanel1TakesTheRestOfTheWidth) {
   for (double scale : {1.0, 1.5}) {
@@ -33,6 +24,8 @@ TEST(StatusBarTest, Panel2IsFixedAndPanel1TakesTheRestOfTheWidth) {
     EXPECT_EQ(bar.Panel(2)->width(), int(96 * scale)) << scale;
     EXPECT_GT(bar.Panel(1)->width(), int(kWidth * scale) - 2 * bar.Panel(2)->width()) << scale;
     EXPECT_LT(bar.Panel(1)->geometry().right(), bar.Panel(2)->geometry().left()) << scale;
+    EXPECT_EQ(bar.Panel(1)->x(), 0) << scale;
+    EXPECT_EQ(bar.Panel(2)->geometry().right(), bar.width() - 1) << scale << ": cut off";
     EXPECT_EQ(bar.Panel(2)->toolTip(), "Please open a file for convertion");
     EXPECT_EQ(bar.Panel(1)->toolTip(), "");
   }
@@ -57,7 +50,7 @@ TEST(StatusBarTest, RepaintPanelShowsTheTextWithoutWaitingForTheEventLoop) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   QCoreApplication::processEvents();
-  PaintCounter paints;
+  qttestsupport::PaintCounter paints;
   bar.Panel(2)->installEventFilter(&paints);
 
   bar.SetPanelText(2, "Processing...");

@@ -1,0 +1,88 @@
+// The program's one window: the scene, page and stylesheet boxes, browsing for the scene,
+// the Convert button with its progress in the status bar, and leaving with Esc or
+// File, Exit. Start-up (velmora.cpp) shows it once; everything later starts from its events.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/qt/MsgBox.h"
+#include "platform/qt/OpenFileDialog.h"
+#include "platform/qt/StatusBar.h"
+#include "shell/modMain.h"
+
+class QAction;
+class QDragEnterEvent;
+class QDropEvent;
+class QKeyEvent;
+class QMimeData;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
+// What the window calls outside itself; tests replace any of it.
+struct WindowServices {
+  std::function<void()> exitProgram = modMain::ExitProgram;
+  std::function<void(const std::string& strSource, const std::string& strTarget,
+                     const std::string& strStyle)>
+      runConversion = modMain::RunConversion;
+  // Left empty, the window makes the dialog and the box that a person sees.
+  std::unique_ptr<platform::OpenFileDialog> dialog;
+  std::unique_ptr<platform::MsgBox> messageBox;
+};
+
+// Needs modMain::objFSO for its source check, from construction on.
+class frmVELMORA : public QMainWindow {
+ public:
+  // Builds the window and runs its load steps (the source check included); show() shows it.
+  explicit frmVELMORA(WindowServices services = {});
+  ~frmVELMORA() override;
+
+  // The controls, for the window's own events and for tests that use the window as a person.
+  QLabel* lblSource;
+  QLineEdit* txtSource;
+  QPushButton* cmdSource;
+  QLabel* lblTarget;
+  QLineEdit* txtTarget;
+  QLabel* lblStyle;
+  QLineEdit* txtStyle;
+  QPushButton* cmdConvert;
+  platform::StatusBar* stbMain;
+  std::unique_ptr<platform::OpenFileDialog> dlgMain;
+  QMenu* mnuFile;
+  QAction* mnuFileExit;
+
+  // The area below the menu bar that holds the controls.
+  QWidget* ClientArea() const { return client_; }
+
+ protected:
+  // Key preview: sees every key typed into the window's controls before they do.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void BuildControls(double scale);
+  void CentreOnScreen();
+
+  void Form_Load();
+  bool Form_KeyPress(const QKeyEvent& event);
+  void txtSource_Change();
+  void cmdSource_Click();
+  void cmdConvert_Click();
+  void mnuFileExit_Click();
+  void CheckSource();
+
+  // Sets the source box to `path` and the target box to it followed by ".html".
+  void SetSourceAndTarget(const QString& path);
+  // The same for `path`, a file known to exist, and enables Convert.
+  void TakeSourceFile(const QString& path);
+  // The existing file that a drag carries, or an empty text.
+  QString DraggedFile(const QMimeData* data) const;
+
+  WindowServices services_;
+  QWidget* client_;
+};

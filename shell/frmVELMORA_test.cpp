@@ -1,0 +1,619 @@
+// The window used as a person uses it: keys typed into the boxes one by one, clicks, the
+// dialog answered or cancelled, and the buttons, boxes and panels read back.
+#include "shell/frmVELMORA.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QIcon>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QUrl>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/Error.h"
+#include "platform/qt/QtTestSupport.h"
+#include "shell/modMain.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace number = platform::ErrorNumber;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
+
+constexpr const char* kFilter =
+    "POV Scene File (*.pov)|*.pov|POV Include File (*.inc)|*.inc|All Files (*.*)|*.*";
+
+// Answers ShowOpen from a queue: a path is a choice, a number the error raised instead.
+class FakeDialog : public platform::OpenFileDialog {
+ public:
+  std::deque<std::variant<std::string, int>> answers;
+  std::vector<platform::OpenFileSettings> shownWith;
+
+  void ShowOpen() override {
+    shownWith.push_back(settings);
+    auto answer = answers.front();
+    answers.pop_front();
+    if (const int* error = std::get_if<int>(&answer)) platform::Raise(*error, "FakeDialog");
+    SetFileName(std::get<std::string>(answer));
+  }
+};
+
+struct ShownBox {
+  std::string title;
+  std::string text;
+  std::string panel2;  // what the status bar said while the box was up
+};
+
+class RecordingBox : public platform::MsgBox {
+ public:
+  std::vector<ShownBox> shown;
+  const frmVELMORA* window = nullptr;
+
+  void Show(const std::string& title, const std::string& text) override {
+    shown.push_back({title, text, window->stbMain->PanelText(2)});
+  }
+};
+
+bool WaitUntil(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 3000); }
+
+std::string TextOf(const QLineEdit* box) { return box->text().toStdString(); }
+
+class WindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testsupport::LoadDefaultLists(); }
+
+  // Services with doubles for exit, the dialog and the box; the real conversion run.
+  WindowServices Doubles() {
+    WindowServices services;
+    services.exitProgram = [this] { ++exits_; };
+    auto dialog = std::make_unique<FakeDialog>();
+    dialog_ = dialog.get();
+    services.dialog = std::move(dialog);
+    auto box = std::make_unique<RecordingBox>();
+    box_ = box.get();
+    services.messageBox = std::move(box);
+    return services;
+  }
+
+  frmVELMORA& Open() { return Open(Doubles()); }
+
+  frmVELMORA& Open(WindowServices services) {
+    window_ = std::make_unique<frmVELMORA>(std::move(services));
+    if (box_ != nullptr) box_->window = window_.get();
+    window_->show();
+    window_->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    return *window_;
+  }
+
+  // A file in the program folder, and its path.
+  std::string Scene(std::string_view name, std::string_view text = "sphere { 0, 1 }\n") {
+    WriteBytes(program_.File(name), text);
+    return program_.File(name);
+  }
+
+  void Retype(QLineEdit* box, const std::string& text) {
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, QString::fromStdString(text));
+  }
+
+  void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+  testsupport::ProgramFolderScope program_;
+  std::unique_ptr<frmVELMORA> window_;
+  FakeDialog* dialog_ = nullptr;
+  RecordingBox* box_ = nullptr;
+  int exits_ = 0;
+};
+
+TEST_F(WindowTest, LoadEnablesConvertExactlyWhenTheSampleSceneIsThere) {
+  for (bool sampleThere : {true, false}) {
+    if (sampleThere) Scene("velmora.pov");
+    if (!sampleThere) fs::remove(program_.File("velmora.pov"));
+    frmVELMORA& window = Open();
+    const std::string sample = program_.File("velmora.pov");
+    EXPECT_EQ(TextOf(window.txtSource), sample) << sampleThere;
+    EXPECT_EQ(window.cmdConvert->isEnabled(), sampleThere);
+    EXPECT_EQ(TextOf(window.txtTarget), sampleThere ? sample + ".html" : "") << sampleThere;
+    EXPECT_EQ(TextOf(window.txtStyle), "velmora.css");
+    EXPECT_EQ(window.stbMain->PanelText(1), "");
+    EXPECT_EQ(window.stbMain->PanelText(2), "") << "not the design-time text";
+    EXPECT_EQ(QApplication::focusWidget(), window.txtSource);
+  }
+}
+
+TEST_F(WindowTest, LoadSetsUpTheDialog) {
+  frmVELMORA& window = Open();
+  dialog_->answers.push_back(number::CancelSelected);
+  Click(window.cmdSource);
+  ASSERT_EQ(dialog_->shownWith.size(), 1u);
+  const platform::OpenFileSettings& settings = dialog_->shownWith[0];
+  EXPECT_EQ(settings.dialogTitle, "Select a file");
+  EXPECT_EQ(settings.initDir, program_.Folder().Path().string());
+  EXPECT_EQ(settings.filter, kFilter);
+  EXPECT_EQ(settings.filterIndex, 1);
+  EXPECT_EQ(settings.flags, 4100);
+}
+
+// The window's states, row by row: what a person does, then Convert and the target box.
+TEST_F(WindowTest, StateTable) {
+  const std::string ball = Scene("ball.pov");
+  const std::string box = Scene("box.inc");
+  const std::string missing = program_.File("missing.pov");
+  const struct {
+    const char* row;
+    std::function<void(frmVELMORA&)> act;
+    bool convertEnabled;
+    std::string target;
+  } rows[] = {
+      {"source typed, names a file, empty target",
+       [&](frmVELMORA& w) {
+         Retype(w.txtTarget, "");
+         Retype(w.txtSource, ball);
+       },
+       true, ball + ".html"},
+      {"source typed, names a file, target held text",
+       [&](frmVELMORA& w) {
+         Retype(w.txtTarget, "page.html");
+         Retype(w.txtSource, ball);
+       },
+       true, "page.html"},
+      {"source typed, names a file, target a single space",
+       [&](frmVELMORA& w) {
+         Retype(w.txtTarget, " ");
+         Retype(w.txtSource, ball);
+       },
+       true, " "},
+      {"source typed, names no file",
+       [&](frmVELMORA& w) {
+         Retype(w.txtTarget, "page.html");
+         Retype(w.txtSource, missing);
+       },
+       false, "page.html"},
+      {"source typed with a trailing space",
+       [&](frmVELMORA& w) {
+         Retype(w.txtTarget, "");
+         Retype(w.txtSource, ball + " ");
+       },
+       false, ball + ".html"},
+      {"browse, file chosen",
+       [&](frmVELMORA& w) {
+         Retype(w.txtTarget, "page.html");
+         dialog_->answers.push_back(box);
+         Click(w.cmdSource);
+       },
+       true, box + ".html"},
+      {"browse cancelled, source names no file",
+       [&](frmVELMORA& w) {
+         Retype(w.txtSource, missing);
+         dialog_->answers.push_back(number::CancelSelected);
+         Click(w.cmdSource);
+       },
+       false, program_.File("velmora.pov") + ".html"},
+      {"browse cancelled, source names a file",
+       [&](frmVELMORA& w) {
+         dialog_->answers.push_back(number::CancelSelected);
+         Click(w.cmdSource);
+       },
+       true, program_.File("velmora.pov") + ".html"},
+      {"browse fails otherwise, before any choice",
+       [&](frmVELMORA& w) {
+         dialog_->answers.push_back(number::InvalidProcedureCall);
+         Click(w.cmdSource);
+       },
+       false, ".html"},
+      {"target and stylesheet edited",
+       [&](frmVELMORA& w) {
+         Retype(w.txtTarget, "elsewhere.html");
+         Retype(w.txtStyle, "");
+       },
+       true, "elsewhere.html"},
+      {"target emptied by hand, then a source that names a file",
+       [&](frmVELMORA& w) {
+         Retype(w.txtTarget, "");
+         Retype(w.txtSource, box);
+       },
+       true, box + ".html"},
+  };
+  for (const auto& row : rows) {
+    Scene("velmora.pov");
+    frmVELMORA& window = Open();
+    row.act(window);
+    EXPECT_EQ(window.cmdConvert->isEnabled(), row.convertEnabled) << row.row;
+    EXPECT_EQ(TextOf(window.txtTarget), row.target) << row.row;
+  }
+}
+
+TEST_F(WindowTest, TypingFollowsTheSourceKeyByKey) {
+  Scene("ab");
+  Scene("ab.pov");
+  frmVELMORA& window = Open();
+  Retype(window.txtTarget, "");
+  Retype(window.txtSource, "");
+  const std::string folder = program_.Folder().Path().string() + "/";
+  QTest::keyClicks(window.txtSource, QString::fromStdString(folder));
+  EXPECT_FALSE(window.cmdConvert->isEnabled()) << "a folder is no file";
+
+  struct State {
+    std::string typed;
+    bool convertEnabled;
+    std::string target;
+    bool operator==(const State&) const = default;
+  };
+  std::vector<State> states;
+  for (char key : std::string("ab.pov")) {
+    QTest::keyClick(window.txtSource, key);
+    states.push_back({TextOf(window.txtSource).substr(folder.size()),
+                      window.cmdConvert->isEnabled(), TextOf(window.txtTarget)});
+  }
+  QTest::keyClick(window.txtSource, Qt::Key_Backspace);
+  states.push_back({TextOf(window.txtSource).substr(folder.size()), window.cmdConvert->isEnabled(),
+                    TextOf(window.txtTarget)});
+
+  const std::string target = folder + "ab.html";  // filled at the first match only
+  const std::vector<State> expected = {
+      {"a", false, ""},         {"ab", true, target},     {"ab.", false, target},
+      {"ab.p", false, target},  {"ab.po", false, target}, {"ab.pov", true, target},
+      {"ab.po", false, target},
+  };
+  ASSERT_EQ(states.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(states[i], expected[i]) << "after typing " << expected[i].typed << ": got "
+                                      << states[i].convertEnabled << " " << states[i].target;
+  }
+}
+
+TEST_F(WindowTest, BrowsingReplacesTheTargetAndCancellingChangesNothing) {
+  const std::string ball = Scene("ball.pov");
+  const std::string colours = Scene("colours.inc");
+  frmVELMORA& window = Open();
+
+  dialog_->answers.push_back(ball);
+  Click(window.cmdSource);
+  EXPECT_EQ(TextOf(window.txtSource), ball);
+  EXPECT_EQ(TextOf(window.txtTarget), ball + ".html");
+
+  Retype(window.txtTarget, "mine.html");
+  dialog_->answers.push_back(colours);
+  Click(window.cmdSource);
+  EXPECT_EQ(TextOf(window.txtSource), colours);
+  EXPECT_EQ(TextOf(window.txtTarget), colours + ".html") << "include files keep their name too";
+
+  dialog_->answers.push_back(number::CancelSelected);
+  Click(window.cmdSource);
+  EXPECT_EQ(TextOf(window.txtSource), colours);
+  EXPECT_EQ(TextOf(window.txtTarget), colours + ".html");
+  EXPECT_TRUE(window.cmdConvert->isEnabled());
+}
+
+TEST_F(WindowTest, TheRealDialogFillsTheBoxesAndEscapeThereOnlyCancelsIt) {
+  const std::string ball = Scene("ball.pov");
+  WindowServices services = Doubles();
+  services.dialog.reset();
+  frmVELMORA& window = Open(std::move(services));
+
+  qttestsupport::WhenShown<QFileDialog>([](QFileDialog* shown) {
+    EXPECT_EQ(shown->windowTitle(), "Select a file");
+    QTest::keyClicks(qttestsupport::KeyTarget(shown), "ball.pov");
+    QTest::keyClick(qttestsupport::KeyTarget(shown), Qt::Key_Return);
+  });
+  Click(window.cmdSource);
+  EXPECT_EQ(TextOf(window.txtSource), ball);
+  EXPECT_EQ(TextOf(window.txtTarget), ball + ".html");
+
+  Retype(window.txtSource, "typed.pov");
+  qttestsupport::WhenShown<QFileDialog>(
+      [](QFileDialog* shown) { QTest::keyClick(qttestsupport::KeyTarget(shown), Qt::Key_Escape); });
+  Click(window.cmdSource);
+  EXPECT_EQ(exits_, 0) << "Esc in the dialog reached the window";
+  EXPECT_EQ(TextOf(window.txtSource), "typed.pov");
+  EXPECT_EQ(TextOf(window.txtTarget), ball + ".html");
+  EXPECT_FALSE(window.cmdConvert->isEnabled());
+}
+
+TEST_F(WindowTest, ConvertShowsProcessingAtOnceAndPassesTheBoxesAsTheyAre) {
+  struct Run {
+    std::string source, target, style, panel2;
+    int panel2Paints;
+  };
+  std::vector<Run> runs;
+  qttestsupport::PaintCounter paints;
+  WindowServices services = Doubles();
+  frmVELMORA* shown = nullptr;
+  services.runConversion = [&](const std::string& source, const std::string& target,
+                               const std::string& style) {
+    runs.push_back({source, target, style, shown->stbMain->PanelText(2), paints.count});
+  };
+  Scene("velmora.pov");
+  frmVELMORA& window = Open(std::move(services));
+  shown = &window;
+  Retype(window.txtTarget, " page.html ");
+  Retype(window.txtStyle, "");
+  QTest::qWait(50);
+  window.stbMain->Panel(2)->installEventFilter(&paints);
+
+  Click(window.cmdConvert);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].source, program_.File("velmora.pov"));
+  EXPECT_EQ(runs[0].target, " page.html ");
+  EXPECT_EQ(runs[0].style, "");
+  EXPECT_EQ(runs[0].panel2, "Processing...");
+  EXPECT_GE(runs[0].panel2Paints, 1) << "\"Processing...\" was never painted during the run";
+  EXPECT_EQ(window.stbMain->PanelText(2), "Done");
+}
+
+TEST_F(WindowTest, TwoRunsInARowEachEndWithDone) {
+  const std::string first = Scene("first.pov", "box { 0, 1 }\n");
+  const std::string second = Scene("second.pov", "torus { 1, 0.25 }\n");
+  frmVELMORA& window = Open();
+  Retype(window.txtTarget, program_.File("page.html"));
+
+  for (const std::string& scene : {first, second}) {
+    Retype(window.txtSource, scene);
+    Click(window.cmdConvert);
+    EXPECT_EQ(window.stbMain->PanelText(2), "Done") << scene;
+    Retype(window.txtStyle, "other.css");  // editing a box leaves "Done" alone
+    EXPECT_EQ(window.stbMain->PanelText(2), "Done") << scene;
+  }
+  const std::string page = ReadBytes(program_.File("page.html"));
+  EXPECT_EQ(testsupport::PageText(page), std::vector<std::string>{"torus { 1, 0.25 }"});
+  EXPECT_NE(page.find("other.css"), std::string::npos);
+}
+
+TEST_F(WindowTest, AFailedRunShowsItsErrorAndLeavesTheWindowAsItWas) {
+  const std::string scene = Scene("ball.pov");
+  const std::string page = program_.File("ball.pov.html");
+  const struct {
+    const char* what;
+    std::function<void(frmVELMORA&)> spoil;
+    int number;
+  } cases[] = {
+      {"the scene is gone", [&](frmVELMORA&) { fs::remove(scene); }, number::FileNotFound},
+      {"the target's folder is missing",
+       [&](frmVELMORA& w) { Retype(w.txtTarget, program_.File("no/p.html")); },
+       number::PathNotFound},
+      {"the target is a folder",
+       [&](frmVELMORA& w) { Retype(w.txtTarget, program_.Folder().Path().string()); },
+       number::PathFileAccessError},
+  };
+  for (const auto& c : cases) {
+    Scene("ball.pov");
+    frmVELMORA& window = Open();
+    Retype(window.txtSource, scene);
+    Retype(window.txtTarget, page);
+    Click(window.cmdConvert);
+    const std::string earlier = ReadBytes(page);
+
+    c.spoil(window);
+    const std::string source = TextOf(window.txtSource), target = TextOf(window.txtTarget);
+    Click(window.cmdConvert);
+    ASSERT_EQ(box_->shown.size(), 1u) << c.what;
+    EXPECT_EQ(box_->shown[0].title, std::to_string(c.number)) << c.what;
+    EXPECT_EQ(box_->shown[0].text, platform::DescriptionOf(c.number)) << c.what;
+    EXPECT_EQ(box_->shown[0].panel2, "") << c.what;
+    EXPECT_EQ(window.stbMain->PanelText(2), "") << c.what << ": never \"Done\" after a failure";
+    EXPECT_EQ(TextOf(window.txtSource), source) << c.what;
+    EXPECT_EQ(TextOf(window.txtTarget), target) << c.what;
+    EXPECT_EQ(TextOf(window.txtStyle), "velmora.css") << c.what;
+    EXPECT_EQ(ReadBytes(page), earlier) << c.what;
+    EXPECT_EQ(exits_, 0) << c.what;
+    box_->shown.clear();
+  }
+}
+
+TEST_F(WindowTest, AfterTheFailureBoxTheWindowTakesInputAndConvertsAgain) {
+  const std::string scene = Scene("ball.pov");
+  WindowServices services = Doubles();
+  services.messageBox.reset();
+  box_ = nullptr;
+  frmVELMORA& window = Open(std::move(services));
+  Retype(window.txtSource, scene);
+  Retype(window.txtTarget, program_.File("missing folder/ball.html"));
+
+  bool boxShown = false;
+  qttestsupport::WhenShown<QMessageBox>([&](QMessageBox* box) {
+    boxShown = true;
+    EXPECT_EQ(box->windowTitle(), "76");
+    EXPECT_EQ(box->text().toStdString(), platform::DescriptionOf(number::PathNotFound));
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  Click(window.cmdConvert);
+  ASSERT_TRUE(boxShown);
+  EXPECT_EQ(window.stbMain->PanelText(2), "");
+
+  Retype(window.txtTarget, program_.File("ball.html"));
+  EXPECT_EQ(TextOf(window.txtTarget), program_.File("ball.html"));
+  Click(window.cmdConvert);
+  EXPECT_EQ(window.stbMain->PanelText(2), "Done");
+  EXPECT_TRUE(fs::exists(program_.File("ball.html")));
+  EXPECT_EQ(ReadBytes(scene), "sphere { 0, 1 }\n");
+}
+
+TEST_F(WindowTest, EscapeInAnyControlEndsTheProgramAndOtherKeysPassOn) {
+  Scene("velmora.pov");
+  frmVELMORA& window = Open();
+  const std::vector<QWidget*> controls = {window.txtSource, window.cmdSource, window.txtTarget,
+                                          window.txtStyle, window.cmdConvert};
+  for (QWidget* control : controls) {
+    const int before = exits_;
+    control->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return control->hasFocus(); }))
+        << control->objectName().toStdString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(exits_, before + 1) << control->objectName().toStdString();
+  }
+  Retype(window.txtStyle, "x");
+  EXPECT_EQ(TextOf(window.txtStyle), "x");
+  EXPECT_EQ(exits_, static_cast<int>(controls.size()));
+}
+
+TEST_F(WindowTest, FileExitEndsTheProgramFromTheMouseAndFromTheKeys) {
+  frmVELMORA& window = Open();
+  EXPECT_EQ(window.mnuFile->title(), "&File");
+  EXPECT_EQ(window.mnuFileExit->text(), "E&xit");
+  window.mnuFileExit->trigger();
+  EXPECT_EQ(exits_, 1);
+
+  QTest::keyClick(window.txtSource, Qt::Key_F, Qt::AltModifier);
+  ASSERT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+  QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_X);
+  EXPECT_TRUE(WaitUntil([&] { return exits_ == 2; }));
+}
+
+TEST_F(WindowTest, AltCClicksConvertOnlyWhenEnabledAndEnterClicksNothing) {
+  int runs = 0;
+  WindowServices services = Doubles();
+  services.runConversion = [&](const std::string&, const std::string&, const std::string&) {
+    ++runs;
+  };
+  Scene("velmora.pov");
+  frmVELMORA& window = Open(std::move(services));
+
+  QTest::keyClick(window.txtSource, Qt::Key_Return);
+  QTest::keyClick(window.txtTarget, Qt::Key_Return);
+  QTest::qWait(200);
+  EXPECT_EQ(runs, 0) << "a button clicked as the default";
+
+  QTest::keyClick(window.txtSource, Qt::Key_C, Qt::AltModifier);
+  EXPECT_TRUE(WaitUntil([&] { return runs == 1; }));
+
+  Retype(window.txtSource, program_.File("missing.pov"));
+  QTest::keyClick(window.txtSource, Qt::Key_C, Qt::AltModifier);
+  QTest::qWait(200);
+  EXPECT_EQ(runs, 1) << "Alt+C clicked a disabled Convert";
+}
+
+TEST_F(WindowTest, TabVisitsTheBoxesAndButtonsInTheirOrder) {
+  Scene("velmora.pov");
+  frmVELMORA& window = Open();
+  const std::vector<QWidget*> order = {window.cmdSource, window.txtTarget, window.txtStyle,
+                                       window.cmdConvert, window.txtSource};
+  ASSERT_TRUE(window.txtSource->hasFocus());
+  for (QWidget* next : order) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+  }
+  for (QWidget* label : {window.lblSource, window.lblTarget, window.lblStyle}) {
+    EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
+  }
+}
+
+TEST_F(WindowTest, AFileDroppedOnTheWindowIsTakenAsIfBrowsedTo) {
+  const std::string ball = Scene("ball.pov");
+  frmVELMORA& window = Open();
+  Retype(window.txtSource, program_.File("missing.pov"));
+  Retype(window.txtTarget, "mine.html");
+
+  const auto drop = [&](const std::string& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    const QPoint inside = window.txtSource->mapTo(&window, QPoint(5, 5));
+    QDragEnterEvent enter(inside, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent dropped(QPointF(inside), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &dropped);
+    return dropped.isAccepted();
+  };
+  EXPECT_FALSE(drop(program_.Folder().Path().string())) << "a folder";
+  EXPECT_FALSE(drop(program_.File("gone.pov"))) << "a missing file";
+  EXPECT_EQ(TextOf(window.txtSource), program_.File("missing.pov"));
+  EXPECT_EQ(TextOf(window.txtTarget), "mine.html");
+
+  EXPECT_TRUE(drop(ball));
+  EXPECT_EQ(TextOf(window.txtSource), ball);
+  EXPECT_EQ(TextOf(window.txtTarget), ball + ".html");
+  EXPECT_TRUE(window.cmdConvert->isEnabled());
+  EXPECT_FALSE(window.txtSource->acceptDrops()) << "a box would take the file's address as text";
+}
+
+TEST_F(WindowTest, ControlsSitAtTheirPlacesInAFixedCentredWindow) {
+  frmVELMORA& window = Open();
+  if (window.logicalDpiY() != 96) GTEST_SKIP() << "the pixel places hold at 96 dpi";
+  EXPECT_EQ(window.windowTitle(), "VELMORA");
+  EXPECT_EQ(window.ClientArea()->size(), QSize(399, 163));
+  EXPECT_EQ(window.ClientArea()->y(),
+            window.menuBar()->isNativeMenuBar() ? 0 : window.menuBar()->height());
+  EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "the window can be resized";
+  EXPECT_EQ(window.size().height(), window.ClientArea()->geometry().bottom() + 1);
+  const Qt::WindowFlags flags = window.windowFlags();
+  EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  const QRect screen = window.screen()->availableGeometry();
+  EXPECT_LE((window.frameGeometry().center() - screen.center()).manhattanLength(), 2);
+
+  const struct {
+    QWidget* control;
+    QRect place;
+    const char* caption;
+  } controls[] = {
+      {window.lblSource, {0, 16, 113, 17}, "POV Source:"},
+      {window.txtSource, {120, 16, 233, 19}, nullptr},
+      {window.cmdSource, {360, 16, 17, 17}, "..."},
+      {window.lblTarget, {0, 40, 113, 17}, "HTML target:"},
+      {window.txtTarget, {120, 40, 233, 19}, nullptr},
+      {window.lblStyle, {0, 64, 113, 17}, "CSS Stylesheet:"},
+      {window.txtStyle, {120, 64, 233, 19}, nullptr},
+      {window.cmdConvert, {120, 88, 81, 33}, "&Convert"},
+      {window.stbMain, {0, 138, 399, 25}, nullptr},
+  };
+  for (const auto& c : controls) {
+    const std::string name = c.control->objectName().toStdString();
+    EXPECT_EQ(c.control->geometry(), c.place) << name;
+    if (auto* label = qobject_cast<QLabel*>(c.control)) {
+      EXPECT_EQ(label->text(), c.caption) << name;
+      EXPECT_TRUE(label->alignment() & Qt::AlignRight) << name;
+    }
+    if (auto* button = qobject_cast<QPushButton*>(c.control)) {
+      EXPECT_EQ(button->text(), c.caption) << name;
+      EXPECT_FALSE(button->autoDefault() || button->isDefault()) << name;
+    }
+  }
+  EXPECT_EQ(window.cmdConvert->toolTip(), "Click to convert the current file");
+  EXPECT_EQ(window.stbMain->Panel(2)->width(), 96);
+  EXPECT_EQ(window.stbMain->Panel(2)->toolTip(), "Please open a file for convertion");
+}
+
+TEST_F(WindowTest, TheIconHoldsThreeSizesInSixteenAndInTwoHundredFiftySixColours) {
+  frmVELMORA& window = Open();
+  EXPECT_EQ(window.windowIcon().availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));
+
+  // Qt hands every image over in full colour; the file's directory tells the colour depth.
+  QFile file(":/velmora.ico");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  const auto byteAt = [&](qsizetype at) { return static_cast<unsigned char>(bytes.at(at)); };
+  ASSERT_GE(bytes.size(), 6);
+  std::vector<std::pair<int, int>> images;  // size, bits per pixel
+  for (int i = 0; i < byteAt(4); ++i) {
+    const qsizetype entry = 6 + 16 * i;
+    ASSERT_GE(bytes.size(), entry + 16);
+    images.emplace_back(byteAt(entry), byteAt(entry + 6));
+  }
+  EXPECT_EQ(images, (std::vector<std::pair<int, int>>{
+                        {16, 4}, {16, 8}, {32, 4}, {32, 8}, {48, 4}, {48, 8}}));
+  QImageReader reader(":/velmora.ico");
+  EXPECT_EQ(reader.imageCount(), 6) << "Qt reads every image of the file";
+}
+
+}  // namespace
