@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev                                # the window
   xvfb xauth xdotool x11-utils imagemagick    # the window under a virtual display, screenshots
   clang libclang-rt-14-dev                    # fuzzing
-  chromium nodejs npm                         # pages in a real browser
+  chromium                                    # pages in a real browser
   python3 time                                # scene generator, peak-memory figures
 )
 
@@ -17,6 +17,8 @@ for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
     missing+=("$package")
 done
+# Node.js may come from elsewhere than Debian, with its own npm: what counts is the command.
+command -v npm >/dev/null || missing+=(nodejs npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""
