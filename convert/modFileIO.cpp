@@ -35,27 +35,24 @@ std::string_view WithoutTrailingSpaces(std::string_view line) {
   return end == std::string_view::npos ? std::string_view() : line.substr(0, end + 1);
 }
 
-// What a byte of a highlighted line becomes in the page when it is not itself: an entity,
+// What a byte of a highlighted line that is not plain ASCII becomes in the page: an entity,
 // a tag, or (for the lead byte of a character beyond ASCII) the empty text, which says the
-// character is to be encoded. Plain ASCII has no entry.
-struct PageByte {
-  bool plain;
-  std::string_view replacement;
-};
+// character is to be encoded.
+constexpr std::array<std::string_view, 256> kPageReplacements = [] {
+  std::array<std::string_view, 256> table{};
+  for (std::size_t b = 0; b < table.size(); ++b)
+    table[b] = modConstants::TagForMark(static_cast<char>(b));
+  table['&'] = "&amp;";
+  table['<'] = "&lt;";
+  table['>'] = "&gt;";
+  return table;
+}();
 
-constexpr std::array<PageByte, 256> kPageBytes = [] {
-  std::array<PageByte, 256> table{};
-  for (std::size_t b = 0; b < table.size(); ++b) {
-    const char c = static_cast<char>(b);
-    if (std::string_view tag = modConstants::TagForMark(c); !tag.empty()) {
-      table[b] = {false, tag};
-    } else {
-      table[b] = {b < 0x80, {}};
-    }
-  }
-  table['&'] = {false, "&amp;"};
-  table['<'] = {false, "&lt;"};
-  table['>'] = {false, "&gt;"};
+// The bytes that stand for themselves in the page; kept apart from the replacements so that
+// the scan over plain text reads a small table.
+constexpr std::array<bool, 256> kPlainPageBytes = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t b = 0; b < 0x80; ++b) table[b] = kPageReplacements[b].empty();
   return table;
 }();
 
@@ -112,15 +109,17 @@ void ReadSourceFile(std::string strSourcePath) {
 }
 
 void AppendPageLine(std::string& out, std::string_view highlightedLine) {
-  const auto byteAt = [&](std::size_t pos) { return static_cast<unsigned char>(highlightedLine[pos]); };
+  const auto byteAt = [&](std::size_t pos) {
+    return static_cast<unsigned char>(highlightedLine[pos]);
+  };
   std::size_t pos = 0;
   while (pos < highlightedLine.size()) {
     std::size_t runEnd = pos;
-    while (runEnd < highlightedLine.size() && kPageBytes[byteAt(runEnd)].plain) ++runEnd;
+    while (runEnd < highlightedLine.size() && kPlainPageBytes[byteAt(runEnd)]) ++runEnd;
     out.append(highlightedLine, pos, runEnd - pos);
     pos = runEnd;
     if (pos == highlightedLine.size()) break;
-    if (std::string_view replacement = kPageBytes[byteAt(pos)].replacement; !replacement.empty()) {
+    if (std::string_view replacement = kPageReplacements[byteAt(pos)]; !replacement.empty()) {
       out += replacement;
       ++pos;
     } else {
