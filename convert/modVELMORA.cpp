@@ -1,12 +1,12 @@
 #include "convert/modVELMORA.h"
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "convert/modConstants.h"
 #include "convert/modFileIO.h"
@@ -18,40 +18,21 @@
 namespace modVELMORA {
 namespace {
 
-// The line end as the character view sees it past the last character of a line, and a
-// character that has been used up by a closer; neither is a code point.
-constexpr char32_t kLineEnd = 0x110000;
-constexpr char32_t kNoCharacter = 0x110001;
 constexpr std::string_view kLineEndText = "\r\n";
 
-constexpr std::array<bool, 128> kIsAsciiDelimiter = [] {
-  std::array<bool, 128> table{};
+// The bytes that end the word in front of them. No byte of a character beyond ASCII is one.
+constexpr std::array<bool, 256> kIsDelimiterByte = [] {
+  std::array<bool, 256> table{};
   for (char c : std::string_view(" (){}<>\";*0123456789")) {
     table[static_cast<unsigned char>(c)] = true;
   }
   return table;
 }();
 
-// The delimiter rule itself, for one character of the view.
-constexpr bool IsDelimiterCharacter(char32_t c) {
-  return c == kLineEnd || (c < kIsAsciiDelimiter.size() && kIsAsciiDelimiter[c]);
-}
-
-// One character of a line: its bytes line[begin, end) and its code point.
-struct Character {
-  std::size_t begin;
-  std::size_t end;
-  char32_t codePoint;
-};
-
-// The character at byte `pos`, or the line end when `pos` is past the last one.
-Character CharacterAt(std::string_view line, std::size_t pos) {
-  if (pos == line.size()) return {pos, pos, kLineEnd};
-  const auto lead = static_cast<unsigned char>(line[pos]);
-  if (lead < 0x80) return {pos, pos + 1, lead};
-  std::size_t end = pos;
-  const char32_t codePoint = platform::NextCodePoint(line, end);
-  return {pos, end, codePoint};
+// The delimiter rule, for the character that starts at byte `pos` of `line`: true when it
+// ends the word in front of it. The line end, past the last character, always does.
+bool IsDelimiterAt(std::string_view line, std::size_t pos) {
+  return pos == line.size() || kIsDelimiterByte[static_cast<unsigned char>(line[pos])];
 }
 
 // The word as the keyword list is asked about it: without spaces at either end (tabs stay).
@@ -61,76 +42,53 @@ std::string_view WithoutSpaces(std::string_view word) {
   return word;
 }
 
+// The first byte of the word as it is looked up; a space while the word has nothing else.
+char LeadByteOf(std::string_view word) {
+  const std::string_view looked = WithoutSpaces(word);
+  return looked.empty() ? ' ' : looked.front();
+}
+
+// How the steps can treat a character outside strings and comments, by its first byte.
+enum class Kind : unsigned char {
+  // A quote, "/", a brace, or a byte beyond ASCII: any step may act on it.
+  Other,
+  // It can only join the word: no step before the word steps acts on it.
+  WordOnly,
+  // An operator that no step before the operator step acts on.
+  PlainOperator,
+};
+
 // What the operator list answers for the ASCII characters and the empty text, asked once a
 // run: the list does not change while a run lasts, and nearly every character is asked about.
-// It also knows the ASCII characters that no step before the word steps can act on.
+// It is also the one place that tells which characters take the short ways through the steps.
 class CharacterKinds {
  public:
   CharacterKinds() {
     for (std::size_t c = 0; c < kAscii; ++c) {
       const char text = static_cast<char>(c);
       isOperator_[c] = modOperators::IsOperator(std::string_view(&text, 1));
-      isWordOnly_[c] = !isOperator_[c] && c != '"' && c != '/' && c != '{' && c != '}';
+      const bool anEarlierStepMayAct = c == '"' || c == '/' || c == '{' || c == '}';
+      if (!anEarlierStepMayAct) kinds_[c] = isOperator_[c] ? Kind::PlainOperator : Kind::WordOnly;
     }
     emptyTextIsOperator_ = modOperators::IsOperator({});
   }
 
-  bool IsOperator(std::string_view line, const Character& c) const {
-    if (c.codePoint < kAscii) return isOperator_[c.codePoint];
-    if (c.codePoint == kNoCharacter) return emptyTextIsOperator_;
-    return modOperators::IsOperator(line.substr(c.begin, c.end - c.begin));
+  // True when the operator list holds `strChar`: one character, or the empty text.
+  bool IsOperator(std::string_view strChar) const {
+    if (strChar.size() == 1 && ByteOf(strChar[0]) < kAscii) return isOperator_[ByteOf(strChar[0])];
+    if (strChar.empty()) return emptyTextIsOperator_;
+    return modOperators::IsOperator(strChar);
   }
 
-  // True for an ASCII character that, outside strings and comments, can only join a word:
-  // no quote, comment opener, brace or operator.
-  bool IsWordOnly(const Character& c) const {
-    return c.codePoint < kAscii && isWordOnly_[c.codePoint];
-  }
+  Kind KindOf(char byte) const { return kinds_[ByteOf(byte)]; }
 
  private:
   static constexpr std::size_t kAscii = 128;
+  static unsigned char ByteOf(char byte) { return static_cast<unsigned char>(byte); }
+
   std::array<bool, kAscii> isOperator_{};
-  std::array<bool, kAscii> isWordOnly_{};
+  std::array<Kind, 256> kinds_{};
   bool emptyTextIsOperator_ = false;
-};
-
-// What the keyword list answers for the words of at most two ASCII characters, spaces and
-// all, each asked the first time it comes up in a run (the list does not change while a run
-// lasts). Numbers end a word at every digit, so most words of a scene are that short: "1.",
-// "5", "0,", " ".
-class KeywordAnswers {
- public:
-  // True when strWord without the spaces at its ends is a keyword.
-  bool IsKeyword(std::string_view strWord) {
-    const std::size_t slot = SlotOf(strWord);
-    if (slot == kNoSlot) return Ask(strWord);
-    if (answers_[slot] == Answer::NotAsked) {
-      answers_[slot] = Ask(strWord) ? Answer::Yes : Answer::No;
-    }
-    return answers_[slot] == Answer::Yes;
-  }
-
- private:
-  enum class Answer : unsigned char { NotAsked, Yes, No };
-  static constexpr std::size_t kAscii = 128;
-  static constexpr std::size_t kNoSlot = 1 + kAscii + kAscii * kAscii;
-
-  static bool Ask(std::string_view strWord) {
-    return modKeywords::IsKeyword(WithoutSpaces(strWord));
-  }
-
-  // 0 for the empty word, then the one-character words, then the two-character ones. Asked
-  // for nearly every word, so it reads both characters and picks without branching.
-  static std::size_t SlotOf(std::string_view word) {
-    if (word.size() > 2) return kNoSlot;
-    const std::size_t first = word.size() > 0 ? static_cast<unsigned char>(word[0]) : 0;
-    const std::size_t second = word.size() > 1 ? static_cast<unsigned char>(word[1]) : 0;
-    if ((first | second) >= kAscii) return kNoSlot;
-    const std::size_t slots[] = {0, 1 + first, 1 + kAscii + kAscii * first + second};
-    return slots[word.size()];
-  }
-
-  std::vector<Answer> answers_ = std::vector<Answer>(kNoSlot, Answer::NotAsked);
 };
 
 // Room for one rewritten line, reused from line to line. A character brings at most three
@@ -158,25 +116,23 @@ struct RunState {
   bool blnInBlockComment = false;
 };
 
-// Rewrites one line into the room at `strLineOut`. Every character of the line is written
-// as soon as it is seen, marks around it; the pending word strWord is the stretch of the line
-// from wordBegin_ to the character in hand, already written from wordOut_ on, so that an
-// opener that belongs in front of it is slipped in there.
+// Rewrites one line into the room at `strLineOut`. The rewritten line is the scene line with
+// marks slipped in, each at or after the one before, so the line's text is copied out in
+// bulk up to each mark as it is placed. Positions are byte offsets into the line.
 class LineHighlighter {
  public:
   LineHighlighter(std::string_view line, RunState run, const CharacterKinds& kinds,
-                  KeywordAnswers& keywords, char* strLineOut)
-      : line_(line), run_(run), kinds_(kinds), keywords_(keywords), out_(strLineOut),
-        wordOut_(strLineOut) {}
+                  char* strLineOut)
+      : line_(line), run_(run), kinds_(kinds), out_(strLineOut) {}
 
   // Processes the whole line; returns the end of the text written.
   char* Run() {
-    Character strChar = CharacterAt(line_, 0);
-    while (strChar.codePoint != kLineEnd) {
-      const Character strNext = CharacterAt(line_, strChar.end);
-      Process(strChar, strNext);
-      strChar = strNext;
+    std::size_t pos = 0;
+    while (pos < line_.size()) {
+      pos = InStringOrComment() ? PassQuietText(pos) : TakeShortWays(pos);
+      if (pos < line_.size()) pos = Process(pos);
     }
+    CopyUpTo(line_.size());
     if (blnInLineComment_) Put(modConstants::kCloser);
     return out_;
   }
@@ -188,108 +144,140 @@ class LineHighlighter {
     return run_.blnInString || run_.blnInBlockComment || blnInLineComment_;
   }
 
+  bool IsAt(std::size_t pos, char c) const { return pos < line_.size() && line_[pos] == c; }
+
+  // Where the character starting at `begin` ends. Every ASCII byte is a character of its own.
+  std::size_t CharacterEnd(std::size_t begin) const {
+    if (static_cast<unsigned char>(line_[begin]) < 0x80) return begin + 1;
+    std::size_t end = begin;
+    platform::NextCodePoint(line_, end);
+    return end;
+  }
+
   void Put(char mark) { *out_++ = mark; }
 
-  void Put(const Character& c) {
-    if (c.end - c.begin == 1) {
-      *out_++ = line_[c.begin];
-    } else {
-      std::memcpy(out_, line_.data() + c.begin, c.end - c.begin);
-      out_ += c.end - c.begin;
+  void CopyUpTo(std::size_t pos) {
+    std::memcpy(out_, line_.data() + copied_, pos - copied_);
+    out_ += pos - copied_;
+    copied_ = pos;
+  }
+
+  void PutAt(std::size_t pos, char mark) {
+    assert(pos >= copied_);
+    CopyUpTo(pos);
+    Put(mark);
+  }
+
+  // Inside strings and comments only a quote can matter, and in a block comment a "*" too;
+  // everything up to the next goes out as it is, and strWord stays empty.
+  std::size_t PassQuietText(std::size_t pos) {
+    const bool starMatters = run_.blnInBlockComment;
+    while (pos < line_.size() && line_[pos] != '"' && !(starMatters && line_[pos] == '*')) ++pos;
+    wordBegin_ = pos;
+    return pos;
+  }
+
+  // The characters from `pos` on that take a short way through the steps: most characters
+  // of a scene. A word-only character ends the word when a delimiter follows it; as every
+  // digit is one, whether a word ends is hard to foresee, so the loop keeps that out of its
+  // branches: it forms and looks up only a word that starts as some keyword does.
+  std::size_t TakeShortWays(std::size_t pos) {
+    char leadByte = LeadByteOf(line_.substr(wordBegin_, pos - wordBegin_));
+    while (pos < line_.size()) {
+      const Kind kind = kinds_.KindOf(line_[pos]);
+      if (kind == Kind::WordOnly) {
+        if (leadByte == ' ') leadByte = line_[pos];
+        ++pos;
+        const bool wordEnds = IsDelimiterAt(line_, pos);
+        if (wordEnds && modKeywords::CanStartKeyword(leadByte)) EndWord(pos);
+        wordBegin_ = wordEnds ? pos : wordBegin_;
+        leadByte = wordEnds ? ' ' : leadByte;
+      } else if (kind == Kind::PlainOperator) {
+        PutSpan(modConstants::kOperatorOpener, pos, pos + 1);
+        ++pos;
+        leadByte = ' ';
+      } else {
+        break;
+      }
     }
+    return pos;
   }
 
-  void PutBeforeWord(char opener) {
-    std::memmove(wordOut_ + 1, wordOut_, static_cast<std::size_t>(out_ - wordOut_));
-    *wordOut_ = opener;
-    ++out_;
-  }
-
-  // strWord has gone out with everything up to byte `end`: it is empty again.
-  void EmptyWordAt(std::size_t end) {
-    wordBegin_ = end;
-    wordOut_ = out_;
-  }
-
-  // strChar goes out with a closer after it; the later steps see the empty text.
-  void UseUp(Character& strChar) {
-    Put(strChar);
-    Put(modConstants::kCloser);
-    strChar = {strChar.end, strChar.end, kNoCharacter};
-    EmptyWordAt(strChar.end);
-  }
-
-  void PutSpan(char opener, const Character& strChar) {
-    Put(opener);
-    Put(strChar);
-    Put(modConstants::kCloser);
-    EmptyWordAt(strChar.end);
-  }
-
-  void Process(Character strChar, const Character& strNext) {
-    // Most characters of a scene take this short way to the word steps.
-    if (kinds_.IsWordOnly(strChar) && !InStringOrComment()) return JoinWord(strChar, strNext);
+  // The steps for the character starting at `begin`; returns where it ends.
+  std::size_t Process(std::size_t begin) {
+    const std::size_t end = CharacterEnd(begin);
+    const char c = line_[begin];
+    bool usedUp = false;
     // 1. Every quote opens or closes a string, inside comments too.
-    if (strChar.codePoint == '"') {
+    if (c == '"') {
       if (!run_.blnInString) {
-        PutBeforeWord(modConstants::kStringOpener);
+        PutAt(wordBegin_, modConstants::kStringOpener);
         run_.blnInString = true;
       } else {
         run_.blnInString = false;
-        UseUp(strChar);
+        usedUp = true;
       }
     }
     // 2. Comment openers, in front of the pending word.
-    if (strChar.codePoint == '/' && !InStringOrComment()) {
-      if (strNext.codePoint == '/') {
-        PutBeforeWord(modConstants::kCommentOpener);
+    if (c == '/' && !InStringOrComment()) {
+      if (IsAt(end, '/')) {
+        PutAt(wordBegin_, modConstants::kCommentOpener);
         blnInLineComment_ = true;
-      } else if (strNext.codePoint == '*') {
-        PutBeforeWord(modConstants::kCommentOpener);
+      } else if (IsAt(end, '*')) {
+        PutAt(wordBegin_, modConstants::kCommentOpener);
         run_.blnInBlockComment = true;
       }
     }
     // 3. The block-comment closer ends the comment even inside a string.
-    if (run_.blnInBlockComment && strChar.codePoint == '*' && strNext.codePoint == '/') {
+    if (run_.blnInBlockComment && c == '*' && IsAt(end, '/')) {
       run_.blnInBlockComment = false;
-      UseUp(strChar);
+      usedUp = true;
     }
+    // A character used up by a closer goes out with it; the later steps see the empty text.
+    if (usedUp) {
+      PutAt(end, modConstants::kCloser);
+      wordBegin_ = end;
+      begin = end;
+    }
+    const std::string_view strChar = line_.substr(begin, end - begin);
     // 4 to 8: the first that applies.
     if (InStringOrComment()) {
-      Put(strChar);
-      EmptyWordAt(strChar.end);
-    } else if (strChar.codePoint == '{' || strChar.codePoint == '}') {
-      PutSpan(modConstants::kBraceOpener, strChar);
-    } else if (kinds_.IsOperator(line_, strChar)) {
-      PutSpan(modConstants::kOperatorOpener, strChar);
-    } else {
-      JoinWord(strChar, strNext);
+      wordBegin_ = end;
+    } else if (strChar == "{" || strChar == "}") {
+      PutSpan(modConstants::kBraceOpener, begin, end);
+    } else if (kinds_.IsOperator(strChar)) {
+      PutSpan(modConstants::kOperatorOpener, begin, end);
+    } else if (IsDelimiterAt(line_, end)) {
+      // 7 and 8: the character joins strWord, which ends in front of a delimiter.
+      EndWord(end);
     }
+    return end;
   }
 
-  // 7 and 8: strChar joins strWord, which ends when strNext is a delimiter.
-  void JoinWord(const Character& strChar, const Character& strNext) {
-    Put(strChar);
-    if (IsDelimiterCharacter(strNext.codePoint)) EndWord(strChar.end);
+  void PutSpan(char opener, std::size_t begin, std::size_t end) {
+    PutAt(begin, opener);
+    PutAt(end, modConstants::kCloser);
+    wordBegin_ = end;
   }
 
+  // 7. strWord, the stretch up to `end`, is complete: a keyword gets its span.
   void EndWord(std::size_t end) {
     const std::string_view strWord = line_.substr(wordBegin_, end - wordBegin_);
-    if (keywords_.IsKeyword(strWord)) {
-      PutBeforeWord(modConstants::kKeywordOpener);
-      Put(modConstants::kCloser);
+    if (modKeywords::IsKeyword(WithoutSpaces(strWord))) {
+      PutAt(wordBegin_, modConstants::kKeywordOpener);
+      PutAt(end, modConstants::kCloser);
     }
-    EmptyWordAt(end);
+    wordBegin_ = end;
   }
 
   std::string_view line_;
   RunState run_;
   const CharacterKinds& kinds_;
-  KeywordAnswers& keywords_;
   char* out_;
-  // strWord: line_[wordBegin_, current character), written at out[wordOut_, out_).
+  // The line is written out up to here.
+  std::size_t copied_ = 0;
+  // strWord, the pending word: from here to the character in hand.
   std::size_t wordBegin_ = 0;
-  char* wordOut_;
   bool blnInLineComment_ = false;
 };
 
@@ -298,12 +286,11 @@ class LineHighlighter {
 void HighlightLines() {
   try {
     const CharacterKinds kinds;
-    KeywordAnswers keywords;
     LineRoom room;
     RunState run;
     for (std::string& line : modFileIO::strLines) {
       char* const strLineOut = room.For(line.size());
-      LineHighlighter highlighter(line, run, kinds, keywords, strLineOut);
+      LineHighlighter highlighter(line, run, kinds, strLineOut);
       const char* const end = highlighter.Run();
       run = highlighter.State();
       // Only marks are ever inserted, so a line that kept its length kept its text; a
@@ -317,9 +304,10 @@ void HighlightLines() {
 }
 
 bool IsDelimiter(std::string_view text) {
-  if (text == kLineEndText) return IsDelimiterCharacter(kLineEnd);
+  // The line end is what a line has past its last character.
+  if (text == kLineEndText) return IsDelimiterAt({}, 0);
   // A longer text is several characters, or one beyond ASCII: never a delimiter.
-  return text.size() == 1 && IsDelimiterCharacter(static_cast<unsigned char>(text[0]));
+  return text.size() == 1 && IsDelimiterAt(text, 0);
 }
 
 }  // namespace modVELMORA

@@ -291,6 +291,30 @@ TEST_F(CustomListsTest, KeywordsBeyondAsciiAreWholeWords) {
   });
 }
 
+// Entries that start the way numbers and punctuation do, which no default keyword does.
+TEST_F(CustomListsTest, KeywordsMayStartWithAnyCharacter) {
+  Load("8\r\n0.\r\n(x\r\n;\r\n a\r\n\xC3\xA9" "a\r\n", "+\r\n");
+  ExpectHighlighted({
+      {{"x = 0.8"}, {"x = ⟨K⟩0.⟨/⟩⟨K⟩8⟨/⟩"}},
+      {{"sin(x) a; b"}, {"sin⟨K⟩(x⟨/⟩) a⟨K⟩;⟨/⟩ b"}},
+      // The lookup drops the spaces, so an entry that starts with one never matches.
+      {{" a  a"}, {" a  a"}},
+      // A word begun by a character beyond ASCII or by a "/" that is no operator here.
+      {{"\xC3\xA9" "a \xC3\xA9" "a)+/x"}, {"⟨K⟩\xC3\xA9" "a⟨/⟩⟨K⟩ \xC3\xA9" "a⟨/⟩)⟨O⟩+⟨/⟩/x"}},
+  });
+  Load("/x\r\n", "+\r\n");
+  EXPECT_EQ(Highlight({"/x +/x"}), Lines{"⟨K⟩/x⟨/⟩ ⟨O⟩+⟨/⟩⟨K⟩/x⟨/⟩"});
+}
+
+// The quote, braces and a "/" that opens a comment keep their own steps.
+TEST_F(CustomListsTest, OperatorEntriesCannotOverrideEarlierSteps) {
+  Load(std::nullopt, "\"\r\n{\r\n}\r\n/\r\n*\r\n");
+  ExpectHighlighted({
+      {{R"("s" {x} a/b // c)"}, {R"(⟨S⟩"s"⟨/⟩ ⟨B⟩{⟨/⟩⟨K⟩x⟨/⟩⟨B⟩}⟨/⟩ a⟨O⟩/⟨/⟩b⟨C⟩ // c⟨/⟩)"}},
+      {{"/* a */ b*c"}, {"⟨C⟩/* a *⟨/⟩⟨O⟩/⟨/⟩ b⟨O⟩*⟨/⟩c"}},
+  });
+}
+
 TEST_F(CustomListsTest, EveryRunAsksTheListsAsLoadedThen) {
   Load("x\r\n", "+\r\n");
   EXPECT_EQ(Highlight({"x y - 1"}), Lines{"⟨K⟩x⟨/⟩ y - 1"});

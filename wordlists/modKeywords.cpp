@@ -1,5 +1,8 @@
 #include "wordlists/modKeywords.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <utility>
 
 #include "convert/modConstants.h"
@@ -10,6 +13,7 @@
 namespace modKeywords {
 
 std::vector<std::string> strKeywords;
+std::array<bool, 256> internal::isFirstByteOfKeyword{};
 
 namespace {
 
@@ -80,15 +84,36 @@ constexpr std::string_view kDefaultKeywords[] = {
 };
 // clang-format on
 
-// Every entry, for lookups in constant time; built by LoadKeywords with strKeywords.
-wordlists::WordSet keywordIndex;
+// What IsKeyword answers from, with internal::isFirstByteOfKeyword; built by LoadKeywords
+// with strKeywords. The highlighter asks about nearly every stretch of digits and punctuation
+// ("1.", "0,", "5"): a word's length and first byte turn most away before any hashing.
+struct KeywordIndex {
+  std::size_t shortest = std::string::npos;
+  std::size_t longest = 0;
+  wordlists::WordSet entries;
+};
+
+KeywordIndex keywordIndex;
+
+// The empty entry (an empty line of the file) is left out: the empty word is never a keyword.
+void BuildIndex(const std::vector<std::string>& list) {
+  keywordIndex = {.entries = wordlists::WordSetOf(list)};
+  keywordIndex.entries.erase(std::string());
+  internal::isFirstByteOfKeyword = {};
+  for (const std::string& entry : list) {
+    if (entry.empty()) continue;
+    internal::isFirstByteOfKeyword[static_cast<unsigned char>(entry.front())] = true;
+    keywordIndex.shortest = std::min(keywordIndex.shortest, entry.size());
+    keywordIndex.longest = std::max(keywordIndex.longest, entry.size());
+  }
+}
 
 }  // namespace
 
 void LoadKeywords() {
   std::vector<std::string> entries =
       wordlists::LoadListFile(modConstants::kKeywordsFileName, CreateKeywordsFile);
-  keywordIndex = wordlists::WordSetOf(entries);
+  BuildIndex(entries);
   strKeywords = std::move(entries);
 }
 
@@ -98,8 +123,9 @@ void CreateKeywordsFile() {
 }
 
 bool IsKeyword(std::string_view word) {
-  // An empty entry (an empty line of the file) never makes the empty word a keyword.
-  return !word.empty() && keywordIndex.contains(word);
+  // No entry in the index is empty, so the length test turns the empty word away too.
+  return word.size() >= keywordIndex.shortest && word.size() <= keywordIndex.longest &&
+         CanStartKeyword(word.front()) && keywordIndex.entries.contains(word);
 }
 
 }  // namespace modKeywords

@@ -2,6 +2,7 @@
 // (written with its defaults when missing), and asked by the highlighter for every word.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,5 +22,16 @@ void CreateKeywordsFile();
 
 // True when `word` is an entry of strKeywords (exact, case-sensitive; "" never is).
 bool IsKeyword(std::string_view word);
+
+namespace internal {
+// Built by LoadKeywords; read through CanStartKeyword.
+extern std::array<bool, 256> isFirstByteOfKeyword;
+}  // namespace internal
+
+// True when some entry of strKeywords starts with `byte`; a word that starts with any other
+// byte is no keyword. Cheap enough to ask before a word is even complete.
+inline bool CanStartKeyword(char byte) {
+  return internal::isFirstByteOfKeyword[static_cast<unsigned char>(byte)];
+}
 
 }  // namespace modKeywords

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -171,6 +172,69 @@ TEST_F(KeywordsTest, LookupsInAnEditedList) {
   for (const auto& c : cases) {
     EXPECT_EQ(modKeywords::IsKeyword(c.word), c.expected) << '"' << c.word << '"';
   }
+}
+
+// The lookup answers from an index of its own; it must say what the list itself says, also
+// for words just shorter or longer than an entry and for words that start like one.
+TEST_F(KeywordsTest, LookupsAgreeWithTheListAroundEveryEntry) {
+  const std::optional<std::string_view> files[] = {
+      std::nullopt,  // the default list
+      "\r\n a\r\nb \r\n8\r\n0.\r\n(x\r\ncaf\xC3\xA9\r\n"
+      "abcdefghijklmnopqrstuvwxyz_0123456789\r\n",
+  };
+  for (const std::optional<std::string_view>& file : files) {
+    if (file) {
+      LoadFrom(*file);
+    } else {
+      modKeywords::LoadKeywords();
+    }
+    const Lines& list = modKeywords::strKeywords;
+    auto listed = [&](const std::string& word) {
+      return !word.empty() && std::binary_search(list.begin(), list.end(), word);
+    };
+    for (const std::string& entry : list) {
+      Lines words = {entry, entry + "x", entry + " ", "x" + entry, " " + entry, "Z" + entry};
+      if (!entry.empty()) {
+        words.push_back(entry.substr(0, entry.size() - 1));
+        words.push_back(entry.substr(1));
+      }
+      for (const std::string& word : words) {
+        EXPECT_EQ(modKeywords::IsKeyword(word), listed(word)) << '"' << word << '"';
+      }
+    }
+  }
+}
+
+TEST_F(KeywordsTest, KeywordStartsAreTheFirstBytesOfTheEntries) {
+  const struct {
+    std::string_view file;
+    std::string_view starts;
+  } cases[] = {
+      {"sphere\r\n#declare\r\nx\r\n", "#sx"},
+      {"\r\n a\r\n8\r\n(x\r\ncaf\xC3\xA9\r\n\xC3\xA9\r\n", " (8c\xC3"},
+      {"\r\n", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    LoadFrom(c.file);
+    std::string starts;
+    for (int byte = 0; byte < 256; ++byte) {
+      if (modKeywords::CanStartKeyword(static_cast<char>(byte))) starts += static_cast<char>(byte);
+    }
+    EXPECT_EQ(starts, c.starts) << '"' << c.file << '"';
+  }
+}
+
+TEST_F(KeywordsTest, EveryLoadAnswersForItsOwnListOnly) {
+  LoadFrom("abcdef\r\n");
+  LoadFrom("ab\r\nabcdefghij\r\n");
+  EXPECT_TRUE(modKeywords::IsKeyword("ab"));
+  EXPECT_TRUE(modKeywords::IsKeyword("abcdefghij"));
+  EXPECT_FALSE(modKeywords::IsKeyword("abcdef"));
+  LoadFrom("x\r\n");
+  EXPECT_TRUE(modKeywords::IsKeyword("x"));
+  EXPECT_FALSE(modKeywords::IsKeyword("ab"));
+  EXPECT_FALSE(modKeywords::CanStartKeyword('a'));
 }
 
 TEST_F(KeywordsTest, LinesInAnyOrderLoadAsTheSameList) {
