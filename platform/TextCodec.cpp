@@ -1,5 +1,6 @@
 #include "platform/TextCodec.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -215,15 +216,22 @@ char32_t DecodeWindows1252(std::uint8_t byte) {
   return byte;
 }
 
+std::size_t LineReader::NextOf(char c, std::size_t& found) const noexcept {
+  if (found == kNotSearched || found < pos_) {
+    const void* hit = std::memchr(text_.data() + pos_, c, text_.size() - pos_);
+    found = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data())
+                : text_.size();
+  }
+  return found;
+}
+
 std::string_view LineReader::NextLine() noexcept {
   const std::size_t start = pos_;
-  const std::size_t size = text_.size();
-  const char* data = text_.data();
-  std::size_t end = start;
-  while (end < size && data[end] != '\n' && data[end] != '\r') ++end;
+  if (start >= text_.size()) return {};
+  const std::size_t end = std::min(NextOf('\n', nextLf_), NextOf('\r', nextCr_));
   pos_ = end;
-  if (pos_ < size) {
-    const bool crLf = data[pos_] == '\r' && pos_ + 1 < size && data[pos_ + 1] == '\n';
+  if (pos_ < text_.size()) {
+    const bool crLf = text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n';
     pos_ += crLf ? 2 : 1;
   }
   return text_.substr(start, end - start);

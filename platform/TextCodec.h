@@ -55,8 +55,15 @@ class LineReader {
   std::size_t Position() const noexcept { return pos_; }
 
  private:
+  static constexpr std::size_t kNotSearched = static_cast<std::size_t>(-1);
+  std::size_t NextOf(char c, std::size_t& found) const noexcept;
+
   std::string_view text_;
   std::size_t pos_ = 0;
+  // Where the next LF and the next CR were found: a file with only one kind of line end
+  // would otherwise be searched to its end for the other kind at every line.
+  std::size_t nextLf_ = kNotSearched;
+  std::size_t nextCr_ = kNotSearched;
 };
 
 }  // namespace platform
