@@ -22,7 +22,8 @@ if [ ! -x /usr/bin/time ]; then
   exit 2
 fi
 
-work="$(mktemp -d)"
+# VELMORA_BENCH_DIR puts scene and page elsewhere (say /dev/shm, to leave the disk out).
+work="$(mktemp -d "${VELMORA_BENCH_DIR:-${TMPDIR:-/tmp}}/velmora-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 scene="$work/scene.pov"
 page="$work/scene.pov.html"
@@ -30,21 +31,24 @@ python3 "$(dirname "$0")/generate_scene.py" "$scene"
 
 best_ns=""
 best_kb=""
+best_cpu=""
 for _ in $(seq "$runs"); do
   start=$(date +%s%N)
-  /usr/bin/time -f '%M' -o "$work/peak" taskset -c 0 "$convert" "$scene"
+  /usr/bin/time -f '%M %U %S' -o "$work/peak" taskset -c 0 "$convert" "$scene"
   end=$(date +%s%N)
   ns=$((end - start))
-  kb=$(tail -n 1 "$work/peak")
+  read -r kb user sys < <(tail -n 1 "$work/peak")
+  cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%d", (u + s) * 1000 }')
   if [ -z "$best_ns" ] || [ "$ns" -lt "$best_ns" ]; then best_ns=$ns; fi
   if [ -z "$best_kb" ] || [ "$kb" -lt "$best_kb" ]; then best_kb=$kb; fi
+  if [ -z "$best_cpu" ] || [ "$cpu" -lt "$best_cpu" ]; then best_cpu=$cpu; fi
 done
 
 scene_bytes=$(stat -c %s "$scene")
 scene_lines=$(wc -l < "$scene")
 page_bytes=$(stat -c %s "$page")
 awk -v s="$scene_bytes" -v lines="$scene_lines" -v p="$page_bytes" -v ns="$best_ns" \
-    -v kb="$best_kb" -v runs="$runs" 'BEGIN {
+    -v kb="$best_kb" -v cpu="$best_cpu" -v runs="$runs" 'BEGIN {
   mb = 1000000
   rate = s / mb / (ns / 1e9)
   peak = kb * 1024
@@ -52,6 +56,7 @@ awk -v s="$scene_bytes" -v lines="$scene_lines" -v p="$page_bytes" -v ns="$best_
   printf "page         %.1f MB\n", p / mb
   printf "time         %.3f s (best of %d, one core)\n", ns / 1e9, runs
   printf "throughput   %.1f MB/s of scene   (goal >= 100)\n", rate
+  printf "cpu time     %.2f s user+system: %.1f MB/s of scene on the core\n", cpu / 1000, s / mb / (cpu / 1000)
   printf "peak memory  %.1f MB = %.2f x page   (goal <= 1.5 x page + a few MB = %.1f MB)\n",
          peak / mb, peak / p, (1.5 * p + 4 * 1048576) / mb
 }'
