@@ -33,6 +33,16 @@ struct Stage {
   double best = 1e300;
 };
 
+// The page text without the file: each line is dropped once built.
+class LineAtATime final : public modFileIO::PageSink {
+ public:
+  std::string& Text() override { return line_; }
+  void EndLine() override { line_.clear(); }
+
+ private:
+  std::string line_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,7 +62,8 @@ int main(int argc, char** argv) {
       read.best = std::min(read.best, SecondsOf([&] { modFileIO::ReadSourceFile(scene); }));
       highlight.best = std::min(highlight.best, SecondsOf(modVELMORA::HighlightLines));
       pageText.best = std::min(pageText.best, SecondsOf([] {
-        modFileIO::WritePage(modFileIO::strLines, "velmora.css", [](std::string_view) {});
+        LineAtATime sink;
+        modFileIO::WritePage(modFileIO::strLines, "velmora.css", sink);
       }));
       write.best = std::min(write.best,
                             SecondsOf([&] { modFileIO::WriteHTMLFile(page, "velmora.css"); }));

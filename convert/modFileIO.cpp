@@ -78,10 +78,23 @@ void AppendUnescaped(std::string& out, std::string_view text) {
   }
 }
 
-void WriteLines(const std::function<void(std::string_view)>& writeLine,
-                std::span<const std::string_view> lines) {
-  for (std::string_view line : lines) writeLine(line);
+void WriteLines(PageSink& sink, std::span<const std::string_view> lines) {
+  for (std::string_view line : lines) {
+    sink.Text().append(line);
+    sink.EndLine();
+  }
 }
+
+// The page file as a sink: lines go straight into the file's buffer.
+class PageFile final : public PageSink {
+ public:
+  explicit PageFile(platform::TextOutputFile& file) : file_(file) {}
+  std::string& Text() override { return file_.LineBuffer(); }
+  void EndLine() override { file_.EndLine(); }
+
+ private:
+  platform::TextOutputFile& file_;
+};
 
 }  // namespace
 
@@ -128,30 +141,28 @@ void AppendPageLine(std::string& out, std::string_view highlightedLine) {
   }
 }
 
-void WritePage(const std::vector<std::string>& lines, std::string_view styleHref,
-               const std::function<void(std::string_view)>& writeLine) {
-  WriteLines(writeLine, kPrologue);
+void WritePage(const std::vector<std::string>& lines, std::string_view styleHref, PageSink& sink) {
+  WriteLines(sink, kPrologue);
   if (!styleHref.empty()) {
-    std::string link;
+    std::string& link = sink.Text();
     link.append(kLinkStart);
     AppendUnescaped(link, styleHref);
     link.append(kLinkEnd);
-    writeLine(link);
+    sink.EndLine();
   }
-  WriteLines(writeLine, kHeadEnd);
-  std::string pageLine;
+  WriteLines(sink, kHeadEnd);
   for (const std::string& line : lines) {
-    pageLine.clear();
-    AppendPageLine(pageLine, line);
-    writeLine(pageLine);
+    AppendPageLine(sink.Text(), line);
+    sink.EndLine();
   }
-  WriteLines(writeLine, kEpilogue);
+  WriteLines(sink, kEpilogue);
 }
 
 void WriteHTMLFile(std::string strTargetPath, std::string strStyleHref) {
   try {
     platform::TextOutputFile page(strTargetPath);
-    WritePage(strLines, strStyleHref, [&page](std::string_view line) { page.WriteLine(line); });
+    PageFile sink(page);
+    WritePage(strLines, strStyleHref, sink);
     page.Commit();
   } catch (const std::bad_alloc&) {
     platform::Raise(platform::ErrorNumber::OutOfMemory, std::move(strTargetPath));

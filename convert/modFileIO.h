@@ -2,7 +2,6 @@
 // strLines, and the page writer, which turns the highlighted lines into an XHTML page.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,9 +26,25 @@ void ReadLines(platform::TextStream& stream);
 // `strStyleHref` (no link line when it is empty).
 void WriteHTMLFile(std::string strTargetPath, std::string strStyleHref);
 
-// Produces the page for `lines` one Windows-1252 line at a time, without line ends.
-void WritePage(const std::vector<std::string>& lines, std::string_view styleHref,
-               const std::function<void(std::string_view)>& writeLine);
+// Where the page writer puts the page: each line's Windows-1252 bytes are appended to
+// Text(), then EndLine() ends the line. The writer builds the text in place, with no copy.
+class PageSink {
+ public:
+  virtual ~PageSink() = default;
+  virtual std::string& Text() = 0;
+  virtual void EndLine() = 0;
+};
+
+// A sink that keeps the whole page, each line ended by CR LF.
+class PageInMemory final : public PageSink {
+ public:
+  std::string& Text() override { return page; }
+  void EndLine() override { page.append("\r\n"); }
+  std::string page;
+};
+
+// Produces the page for `lines` into `sink`.
+void WritePage(const std::vector<std::string>& lines, std::string_view styleHref, PageSink& sink);
 
 // Appends to `out` the page text of one highlighted line: "&", "<" and ">" of the scene
 // escaped, span marks turned into tags, characters outside Windows-1252 as "&#N;".

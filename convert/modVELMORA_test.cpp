@@ -222,11 +222,9 @@ TEST_F(HighlighterTest, MarksOnlyInsertAcrossManyGeneratedBuffers) {
       EXPECT_EQ(WithoutMarks(highlighted), scene[i]) << scene[i];
       EXPECT_TRUE(MarksFallBetweenCharacters(highlighted)) << ShowMarks(highlighted);
     }
-    std::string page;
-    modFileIO::WritePage(modFileIO::strLines, "", [&page](std::string_view line) {
-      page.append(line).append("\r\n");
-    });
-    EXPECT_EQ(testsupport::PageText(page), scene) << testing::PrintToString(scene);
+    modFileIO::PageInMemory page;
+    modFileIO::WritePage(modFileIO::strLines, "", page);
+    EXPECT_EQ(testsupport::PageText(page.page), scene) << testing::PrintToString(scene);
   }
 }
 

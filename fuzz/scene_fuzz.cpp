@@ -70,18 +70,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             expected[i]);
   }
 
-  std::string page;
-  std::vector<std::string> body;
+  modFileIO::PageInMemory page;
+  modFileIO::WritePage(highlighted, "velmora.css", page);
+  std::vector<std::string_view> body;
   bool inBody = false;
-  modFileIO::WritePage(highlighted, "velmora.css", [&](std::string_view line) {
+  for (std::size_t start = 0, end; start < page.page.size(); start = end + 2) {
+    end = page.page.find("\r\n", start);
+    Require(end != std::string::npos, "a page line without CR LF");
+    std::string_view line = std::string_view(page.page).substr(start, end - start);
     if (line == "</pre>") inBody = false;
-    if (inBody) body.emplace_back(line);
+    if (inBody) body.push_back(line);
     if (line == "<pre>") inBody = true;
-    page.append(line);
-    page.append("\r\n");
-  });
+  }
   Require(body.size() == expected.size(), "the page body has a different number of lines");
-  for (const std::string& line : body) RequireOnlySpanTags(line);
-  Require(testsupport::PageText(page) == expected, "the page does not show the scene text");
+  for (std::string_view line : body) RequireOnlySpanTags(line);
+  Require(testsupport::PageText(page.page) == expected, "the page does not show the scene text");
   return 0;
 }

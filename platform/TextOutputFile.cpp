@@ -142,9 +142,17 @@ TextOutputFile::~TextOutputFile() {
 }
 
 void TextOutputFile::WriteLine(std::string_view windows1252) {
+  LineBuffer().append(windows1252);
+  EndLine();
+}
+
+std::string& TextOutputFile::LineBuffer() {
   if (!file_) Raise(ErrorNumber::BadFileNameOrNumber, targetPath_);
-  buffer_.append(windows1252);
-  buffer_.append(kLineEnd);
+  return buffer_;
+}
+
+void TextOutputFile::EndLine() {
+  LineBuffer().append(kLineEnd);
   if (buffer_.size() >= kChunkSize) FlushBuffer();
 }
 

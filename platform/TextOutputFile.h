@@ -24,6 +24,11 @@ class TextOutputFile {
 
   // Appends `windows1252` (bytes already in the page's code page) and CR LF.
   void WriteLine(std::string_view windows1252);
+  // The buffer that the current line's bytes (in the page's code page) may be appended to
+  // in place, for a writer that builds its text there; EndLine() ends the line.
+  std::string& LineBuffer();
+  // Appends CR LF to the buffer and writes the buffer out once it holds a chunk.
+  void EndLine();
   // Flushes the file to disk and moves it over the target; raises 61 on a full disk.
   void Commit();
 
