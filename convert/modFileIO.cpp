@@ -1,6 +1,9 @@
 #include "convert/modFileIO.h"
 
 #include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <span>
 #include <string>
@@ -35,35 +38,99 @@ std::string_view WithoutTrailingSpaces(std::string_view line) {
   return end == std::string_view::npos ? std::string_view() : line.substr(0, end + 1);
 }
 
-// What a byte of a highlighted line that is not plain ASCII becomes in the page: an entity,
-// a tag, or (for the lead byte of a character beyond ASCII) the empty text, which says the
-// character is to be encoded.
-constexpr std::array<std::string_view, 256> kPageReplacements = [] {
-  std::array<std::string_view, 256> table{};
-  for (std::size_t b = 0; b < table.size(); ++b)
-    table[b] = modConstants::TagForMark(static_cast<char>(b));
-  table['&'] = "&amp;";
-  table['<'] = "&lt;";
-  table['>'] = "&gt;";
-  return table;
-}();
+// The page text of a character beyond ASCII: its Windows-1252 byte, or "&#N;" for one the
+// code page lacks.
+struct CodePointText {
+  std::array<char, 12> bytes;  // "&#1114111;" at most
+  std::size_t size;
+};
 
-// The bytes that stand for themselves in the page; kept apart from the replacements so that
-// the scan over plain text reads a small table.
-constexpr std::array<bool, 256> kPlainPageBytes = [] {
-  std::array<bool, 256> table{};
-  for (std::size_t b = 0; b < 0x80; ++b) table[b] = kPageReplacements[b].empty();
-  return table;
-}();
+CodePointText PageTextOf(char32_t codePoint) {
+  CodePointText text{};
+  if (auto byte = platform::EncodeWindows1252(codePoint)) {
+    text.bytes[0] = static_cast<char>(*byte);
+    text.size = 1;
+    return text;
+  }
+  auto [end, error] = std::to_chars(text.bytes.data() + 2, text.bytes.data() + text.bytes.size(),
+                                    static_cast<std::uint32_t>(codePoint));
+  (void)error;  // the buffer holds any code point
+  text.bytes[0] = '&';
+  text.bytes[1] = '#';
+  *end++ = ';';
+  text.size = static_cast<std::size_t>(end - text.bytes.data());
+  return text;
+}
 
 void AppendCodePoint(std::string& out, char32_t codePoint) {
-  if (auto byte = platform::EncodeWindows1252(codePoint)) {
-    out += static_cast<char>(*byte);
-    return;
+  CodePointText text = PageTextOf(codePoint);
+  out.append(text.bytes.data(), text.size);
+}
+
+// What each byte of a highlighted line becomes in the page: itself, an entity, or a tag.
+// Every entry is padded to a fixed width so that it is copied in one fixed-size move; size 0
+// marks the bytes of a character beyond ASCII, which is decoded and encoded instead.
+constexpr std::size_t kPageTextWidth = 32;
+struct PageByte {
+  std::array<char, kPageTextWidth> text;
+  std::size_t size;
+};
+
+constexpr std::array<PageByte, 256> kPageBytes = [] {
+  std::array<PageByte, 256> table{};
+  auto set = [&table](std::size_t b, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) table[b].text[i] = text[i];
+    table[b].size = text.size();
+  };
+  for (std::size_t b = 0; b < 0x80; ++b) {
+    table[b].text[0] = static_cast<char>(b);
+    table[b].size = 1;
   }
-  out += "&#";
-  out += std::to_string(static_cast<std::uint32_t>(codePoint));
-  out += ';';
+  for (std::size_t b = 0x80; b < 0x100; ++b) set(b, modConstants::TagForMark(static_cast<char>(b)));
+  set('&', "&amp;");
+  set('<', "&lt;");
+  set('>', "&gt;");
+  return table;
+}();
+
+// The bytes that stand for themselves in the page; kept apart from the page texts so that the
+// copy of plain text reads a small table.
+constexpr std::array<bool, 256> kPlainPageBytes = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t b = 0; b < 0x80; ++b) table[b] = kPageBytes[b].size == 1;
+  return table;
+}();
+
+// The sizes of kPageBytes in a small table of their own, for the sizing pass.
+constexpr std::array<std::uint8_t, 256> kPageSizes = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (std::size_t b = 0; b < table.size(); ++b) {
+    table[b] = static_cast<std::uint8_t>(kPageBytes[b].size);
+  }
+  return table;
+}();
+
+// Decodes the character beyond ASCII at `pos` and steps past it. A copy of the position is
+// handed to the decoder so that the callers' loop index can stay in a register.
+CodePointText NextCodePointText(std::string_view line, std::size_t& pos) {
+  std::size_t next = pos;
+  CodePointText text = PageTextOf(platform::NextCodePoint(line, next));
+  pos = next;
+  return text;
+}
+
+// The size of the page text of `highlightedLine`.
+std::size_t PageLineSize(std::string_view highlightedLine) {
+  std::size_t size = 0;
+  for (std::size_t pos = 0; pos < highlightedLine.size();) {
+    if (std::size_t byteSize = kPageSizes[static_cast<unsigned char>(highlightedLine[pos])]) {
+      size += byteSize;
+      ++pos;
+    } else {
+      size += NextCodePointText(highlightedLine, pos).size;
+    }
+  }
+  return size;
 }
 
 // The style reference goes into the page as typed, only re-encoded for the page's code page.
@@ -122,23 +189,29 @@ void ReadSourceFile(std::string strSourcePath) {
 }
 
 void AppendPageLine(std::string& out, std::string_view highlightedLine) {
-  const auto byteAt = [&](std::size_t pos) {
-    return static_cast<unsigned char>(highlightedLine[pos]);
-  };
-  std::size_t pos = 0;
-  while (pos < highlightedLine.size()) {
-    std::size_t runEnd = pos;
-    while (runEnd < highlightedLine.size() && kPlainPageBytes[byteAt(runEnd)]) ++runEnd;
-    out.append(highlightedLine, pos, runEnd - pos);
-    pos = runEnd;
-    if (pos == highlightedLine.size()) break;
-    if (std::string_view replacement = kPageReplacements[byteAt(pos)]; !replacement.empty()) {
-      out += replacement;
+  const std::size_t start = out.size();
+  // Room for one padded entry past the end, so that every entry is copied whole.
+  out.resize(start + PageLineSize(highlightedLine) + kPageTextWidth);
+  char* dest = out.data() + start;
+  for (std::size_t pos = 0; pos < highlightedLine.size();) {
+    const unsigned char byte = static_cast<unsigned char>(highlightedLine[pos]);
+    if (kPlainPageBytes[byte]) {
+      *dest++ = static_cast<char>(byte);
+      ++pos;
+      continue;
+    }
+    const PageByte& entry = kPageBytes[byte];
+    if (entry.size != 0) {
+      std::memcpy(dest, entry.text.data(), kPageTextWidth);
+      dest += entry.size;
       ++pos;
     } else {
-      AppendCodePoint(out, platform::NextCodePoint(highlightedLine, pos));
+      CodePointText text = NextCodePointText(highlightedLine, pos);
+      std::memcpy(dest, text.bytes.data(), text.bytes.size());
+      dest += text.size;
     }
   }
+  out.resize(static_cast<std::size_t>(dest - out.data()));
 }
 
 void WritePage(const std::vector<std::string>& lines, std::string_view styleHref, PageSink& sink) {

@@ -149,9 +149,9 @@ TEST_F(FileIOTest, PageLineEscapesSceneTextAndTurnsMarksIntoTags) {
       {"\xE2\x86\x92 \xF0\x9F\x98\x80 \xC5\x81", "&#8594; &#128512; &#321;"},
   };
   for (const Case& c : cases) {
-    std::string page;
+    std::string page = "earlier ";  // the text already there stays as it was
     modFileIO::AppendPageLine(page, c.line);
-    EXPECT_EQ(page, c.page) << testsupport::ShowMarks(c.line);
+    EXPECT_EQ(page, "earlier " + c.page) << testsupport::ShowMarks(c.line);
   }
 }
 
