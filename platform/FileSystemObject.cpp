@@ -59,24 +59,29 @@ TextStream::TextStream(std::string bytes) {
   TextEncoding encoding = DetectEncoding(bytes);
   if (encoding == TextEncoding::Utf8) {
     text_ = std::move(bytes);
-    if (std::string_view(text_).starts_with(kUtf8Signature)) pos_ = kUtf8Signature.size();
+    if (std::string_view(text_).starts_with(kUtf8Signature)) start_ = kUtf8Signature.size();
   } else {
     text_ = DecodeToUtf8(bytes, encoding);
   }
+  reader_ = LineReader(Text());
 }
 
-TextStream::TextStream(TextStream&&) noexcept = default;
-TextStream& TextStream::operator=(TextStream&&) noexcept = default;
+// A short text lives inside the string object, so the moved reader is pointed at the new copy.
+TextStream::TextStream(TextStream&& other) noexcept
+    : text_(std::move(other.text_)), start_(other.start_), reader_(Text(), other.reader_) {}
+
+TextStream& TextStream::operator=(TextStream&& other) noexcept {
+  text_ = std::move(other.text_);
+  start_ = other.start_;
+  reader_ = LineReader(Text(), other.reader_);
+  return *this;
+}
+
 TextStream::~TextStream() = default;
 
-bool TextStream::AtEndOfStream() const noexcept { return pos_ >= text_.size(); }
+bool TextStream::AtEndOfStream() const noexcept { return reader_.AtEnd(); }
 
-std::string TextStream::ReadLine() {
-  LineReader reader(std::string_view(text_).substr(std::min(pos_, text_.size())));
-  std::string line(reader.NextLine());
-  pos_ += reader.Position();
-  return line;
-}
+std::string TextStream::ReadLine() { return std::string(reader_.NextLine()); }
 
 TextStream File::OpenAsTextStream(int ioMode, int format) const {
   if (ioMode != kForReading || format != kTristateUseDefault) {

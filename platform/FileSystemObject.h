@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/TextCodec.h"
+
 namespace platform {
 
 // I/O mode and format arguments of File::OpenAsTextStream.
@@ -31,8 +33,13 @@ class TextStream {
   std::string ReadLine();
 
  private:
-  std::string text_;  // UTF-8; may still begin with the signature, which pos_ then skips
-  std::size_t pos_ = 0;
+  // The text after the signature, which text_ may still begin with.
+  std::string_view Text() const noexcept { return std::string_view(text_).substr(start_); }
+
+  std::string text_;  // UTF-8
+  std::size_t start_ = 0;
+  // One reader for the whole stream, so that its search for line ends is never repeated.
+  LineReader reader_{{}};
 };
 
 // A file that existed when GetFile was asked for it.

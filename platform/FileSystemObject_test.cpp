@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -45,6 +46,24 @@ TEST(TextStreamTest, DecodesAndSplitsTheBytesOfAFile) {
   for (const auto& c : cases) {
     platform::TextStream stream{std::string(c.bytes)};
     EXPECT_EQ(ReadAll(stream), c.lines) << testing::PrintToString(std::string(c.bytes));
+  }
+}
+
+// A text with one kind of line end only must not be searched to its end for the other kind
+// at every line: that made a large scene take minutes. Read in one pass, these lines take a
+// tenth of a second; searched again at each line, ten seconds.
+TEST(TextStreamTest, ManyLinesWithOneKindOfLineEndAreReadInOnePass) {
+  constexpr std::size_t kLines = 400000;
+  for (std::string_view lineEnd : {"\n", "\r"}) {
+    std::string bytes;
+    for (std::size_t i = 0; i < kLines; ++i) bytes.append("<1,2,3>,").append(lineEnd);
+    const std::clock_t start = std::clock();
+    platform::TextStream stream{bytes};
+    const Lines lines = ReadAll(stream);
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    ASSERT_EQ(lines.size(), kLines) << testing::PrintToString(std::string(lineEnd));
+    EXPECT_EQ(lines.back(), "<1,2,3>,");
+    EXPECT_LT(seconds, 5.0) << testing::PrintToString(std::string(lineEnd));
   }
 }
 

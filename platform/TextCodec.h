@@ -48,6 +48,10 @@ char32_t DecodeWindows1252(std::uint8_t byte);
 class LineReader {
  public:
   explicit LineReader(std::string_view text) : text_(text) {}
+  // Goes on where `reader` stands, over `text`: the same text moved to another address.
+  LineReader(std::string_view text, const LineReader& reader) : LineReader(reader) {
+    text_ = text;
+  }
   bool AtEnd() const noexcept { return pos_ >= text_.size(); }
   // The next line without its line end; empty text once AtEnd().
   std::string_view NextLine() noexcept;
