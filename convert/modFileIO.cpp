@@ -183,7 +183,7 @@ void ReadSourceFile(std::string strSourcePath) {
         file.OpenAsTextStream(platform::kForReading, platform::kTristateUseDefault);
     ReadLines(stream);
   } catch (const std::bad_alloc&) {
-    strLines = {};
+    // ReadLines fills strLines only once every line is in, so it is still empty here.
     platform::Raise(platform::ErrorNumber::OutOfMemory, std::move(strSourcePath));
   }
 }

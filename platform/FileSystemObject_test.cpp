@@ -132,13 +132,10 @@ TEST_F(FileSystemObjectTest, GetFileNamesOnlyAnExistingFile) {
   EXPECT_EQ(ErrorNumberOf([&] { fso_.GetFile(folder_.File("scene.pov") + '\0' + "junk"); }),
             number::BadFileNameOrNumber);
   for (const std::string& path : noFile) {
-    try {
-      fso_.GetFile(path);
-      ADD_FAILURE() << "no error for " << path;
-    } catch (const platform::Error& error) {
-      EXPECT_EQ(error.Number(), number::FileNotFound) << path;
-      EXPECT_EQ(error.Source(), path);
-    }
+    auto error = testsupport::ErrorOf([&] { fso_.GetFile(path); });
+    ASSERT_TRUE(error) << "no error for " << path;
+    EXPECT_EQ(error->Number(), number::FileNotFound) << path;
+    EXPECT_EQ(error->Source(), path);
   }
 }
 

@@ -109,13 +109,10 @@ TEST_F(TextOutputFileTest, ATargetThatCannotBeWrittenRaisesAndCreatesNothing) {
   };
   const Names before = Entries();
   for (const auto& c : cases) {
-    try {
-      platform::TextOutputFile file(c.path);
-      ADD_FAILURE() << "no error for " << c.path;
-    } catch (const platform::Error& error) {
-      EXPECT_EQ(error.Number(), c.expected) << c.path;
-      EXPECT_EQ(error.Source(), c.path);
-    }
+    auto error = testsupport::ErrorOf([&] { platform::TextOutputFile file(c.path); });
+    ASSERT_TRUE(error) << "no error for " << c.path;
+    EXPECT_EQ(error->Number(), c.expected) << c.path;
+    EXPECT_EQ(error->Source(), c.path);
     EXPECT_EQ(Entries(), before) << c.path;
   }
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
