@@ -1,5 +1,6 @@
 #include "convert/modFileIO.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -11,15 +12,29 @@
 
 #include "convert/modConstants.h"
 #include "platform/Error.h"
+#include "platform/Memory.h"
 #include "platform/TextCodec.h"
 #include "platform/TextOutputFile.h"
 #include "shell/modMain.h"
 
 namespace modFileIO {
 
-std::vector<std::string> strLines;
+LineBuffer strLines;
 
 namespace {
+
+// Each block of a line buffer is twice the one before, from a size that costs a short scene
+// nothing up to one that takes a large scene in a few allocations.
+constexpr std::size_t kSmallestBlock = std::size_t{64} << 10;
+constexpr std::size_t kBlockDoublings = 8;
+
+// The line size below which lines count as short when room for a file's lines is set aside:
+// room that no line takes is never touched, and costs nothing.
+constexpr std::size_t kShortLineSize = 16;
+
+std::size_t NextBlockSize(std::size_t blockCount) {
+  return kSmallestBlock << std::min(blockCount, kBlockDoublings);
+}
 
 constexpr std::string_view kPrologue[] = {
     R"(<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Transitional//EN")",
@@ -165,13 +180,52 @@ class PageFile final : public PageSink {
 
 }  // namespace
 
-void ReadLines(platform::TextStream& stream) {
-  std::vector<std::string> lines;
-  while (!stream.AtEndOfStream()) {
-    std::string line = stream.ReadLine();
-    line.resize(WithoutTrailingSpaces(line).size());
-    lines.push_back(std::move(line));
+LineBuffer::LineBuffer(std::initializer_list<std::string_view> lines) {
+  for (std::string_view line : lines) push_back(line);
+}
+
+void LineBuffer::reserve(std::size_t lineCount) {
+  lines_.reserve(lineCount);
+  platform::PreferLargePages(lines_.data(), lines_.capacity() * sizeof(std::string_view));
+}
+
+void LineBuffer::clear() noexcept {
+  lines_.clear();
+  blocks_.clear();
+  keptTexts_.clear();
+}
+
+void LineBuffer::push_back(std::string_view line) {
+  char* room = LineRoom(line.size());
+  std::copy(line.begin(), line.end(), room);
+  AddWrittenLine(line.size());
+}
+
+std::string_view LineBuffer::KeepText(std::string text) {
+  return keptTexts_.emplace_back(std::move(text));
+}
+
+char* LineBuffer::LineRoom(std::size_t maxSize) {
+  if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < maxSize) {
+    const std::size_t capacity = std::max(maxSize, NextBlockSize(blocks_.size()));
+    blocks_.push_back(Block{platform::AllocateTextBlock(capacity), capacity, 0});
   }
+  return blocks_.back().bytes.get() + blocks_.back().used;
+}
+
+void LineBuffer::AddWrittenLine(std::size_t size) {
+  Block& block = blocks_.back();
+  lines_.emplace_back(block.bytes.get() + block.used, size);
+  block.used += size;
+}
+
+void ReadLines(platform::TextStream& stream) {
+  LineBuffer lines;
+  const std::string_view text = lines.KeepText(stream.ReadAll());
+  // Room for as many lines as a scene of short lines has; a rare denser one just grows.
+  lines.reserve(text.size() / kShortLineSize + 1);
+  platform::LineReader reader(text);
+  while (!reader.AtEnd()) lines.AddKeptLine(WithoutTrailingSpaces(reader.NextLine()));
   strLines = std::move(lines);
 }
 
@@ -214,7 +268,7 @@ void AppendPageLine(std::string& out, std::string_view highlightedLine) {
   out.resize(static_cast<std::size_t>(dest - out.data()));
 }
 
-void WritePage(const std::vector<std::string>& lines, std::string_view styleHref, PageSink& sink) {
+void WritePage(const LineBuffer& lines, std::string_view styleHref, PageSink& sink) {
   WriteLines(sink, kPrologue);
   if (!styleHref.empty()) {
     std::string& link = sink.Text();
@@ -224,7 +278,7 @@ void WritePage(const std::vector<std::string>& lines, std::string_view styleHref
     sink.EndLine();
   }
   WriteLines(sink, kHeadEnd);
-  for (const std::string& line : lines) {
+  for (std::string_view line : lines) {
     AppendPageLine(sink.Text(), line);
     sink.EndLine();
   }

@@ -2,6 +2,10 @@
 // strLines, and the page writer, which turns the highlighted lines into an XHTML page.
 #pragma once
 
+#include <cstddef>
+#include <deque>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,9 +14,64 @@
 
 namespace modFileIO {
 
+// An array of lines whose text lives in a few large blocks that the array owns, not in one
+// allocation per line: the reader keeps the file's text whole and points into it, and the
+// highlighter writes each new line straight into a block.
+class LineBuffer {
+ public:
+  using const_iterator = std::vector<std::string_view>::const_iterator;
+
+  LineBuffer() = default;
+  LineBuffer(std::initializer_list<std::string_view> lines);
+  template <typename Lines>
+  explicit LineBuffer(const Lines& lines) {
+    for (const auto& line : lines) push_back(line);
+  }
+  LineBuffer(LineBuffer&&) noexcept = default;
+  LineBuffer& operator=(LineBuffer&&) noexcept = default;
+  LineBuffer(const LineBuffer&) = delete;
+  LineBuffer& operator=(const LineBuffer&) = delete;
+
+  std::size_t size() const noexcept { return lines_.size(); }
+  bool empty() const noexcept { return lines_.empty(); }
+  std::string_view operator[](std::size_t index) const noexcept { return lines_[index]; }
+  std::string_view at(std::size_t index) const { return lines_.at(index); }
+  std::string_view front() const noexcept { return lines_.front(); }
+  std::string_view back() const noexcept { return lines_.back(); }
+  const_iterator begin() const noexcept { return lines_.begin(); }
+  const_iterator end() const noexcept { return lines_.end(); }
+
+  void reserve(std::size_t lineCount);
+  void clear() noexcept;
+  // Appends a copy of `line`.
+  void push_back(std::string_view line);
+
+  // Takes `text` over whole and answers where it now lives, for AddKeptLine.
+  std::string_view KeepText(std::string text);
+  // Appends `line`, which lies inside a text handed to KeepText.
+  void AddKeptLine(std::string_view line) { lines_.push_back(line); }
+
+  // Room for a line of up to `maxSize` bytes, to be written in place and then appended by
+  // AddWrittenLine with the size it came to. Valid until the next change of the buffer.
+  char* LineRoom(std::size_t maxSize);
+  void AddWrittenLine(std::size_t size);
+
+ private:
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
+    std::size_t used = 0;
+  };
+
+  std::vector<std::string_view> lines_;
+  std::vector<Block> blocks_;
+  // Elements of a deque stay where they are as it grows, and so do the lines inside them.
+  std::deque<std::string> keptTexts_;
+};
+
 // One element per line of the scene, without line end and trailing spaces; after the
 // highlighter, the same lines with span marks (modConstants.h) in them.
-extern std::vector<std::string> strLines;
+extern LineBuffer strLines;
 
 // Replaces strLines by the lines of the scene file at `strSourcePath`, read through
 // modMain::objFSO. Raises the file's error (53 for a missing file or a folder, ...) and then
@@ -44,7 +103,7 @@ class PageInMemory final : public PageSink {
 };
 
 // Produces the page for `lines` into `sink`.
-void WritePage(const std::vector<std::string>& lines, std::string_view styleHref, PageSink& sink);
+void WritePage(const LineBuffer& lines, std::string_view styleHref, PageSink& sink);
 
 // Appends to `out` the page text of one highlighted line: "&", "<" and ">" of the scene
 // escaped, span marks turned into tags, characters outside Windows-1252 as "&#N;".

@@ -23,12 +23,12 @@ class FileIOTest : public ::testing::Test {
   std::vector<std::string> Read(std::string_view bytes) {
     WriteBytes(folder_.File("scene.pov"), bytes);
     modFileIO::ReadSourceFile(folder_.File("scene.pov"));
-    return modFileIO::strLines;
+    return {modFileIO::strLines.begin(), modFileIO::strLines.end()};
   }
 
   // Writes `lines` as a page and returns its bytes.
   std::string Page(std::vector<std::string> lines, const std::string& href) {
-    modFileIO::strLines = std::move(lines);
+    modFileIO::strLines = modFileIO::LineBuffer(lines);
     modFileIO::WriteHTMLFile(folder_.File("page.html"), href);
     return ReadBytes(folder_.File("page.html"));
   }

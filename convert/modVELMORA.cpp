@@ -4,7 +4,6 @@
 #include <cassert>
 #include <cstddef>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
 
@@ -19,6 +18,10 @@ namespace modVELMORA {
 namespace {
 
 constexpr std::string_view kLineEndText = "\r\n";
+
+// Each byte of a line goes out with at most three marks (a closer and an empty operator span),
+// and the line end adds one more: a rewritten line is at most four times its size, plus one.
+constexpr std::size_t kMaxRewrittenBytesPerByte = 4;
 
 // The bytes that end the word in front of them. No byte of a character beyond ASCII is one.
 constexpr std::array<bool, 256> kIsDelimiterByte = [] {
@@ -89,25 +92,6 @@ class CharacterKinds {
   std::array<bool, kAscii> isOperator_{};
   std::array<Kind, 256> kinds_{};
   bool emptyTextIsOperator_ = false;
-};
-
-// Room for one rewritten line, reused from line to line. A character brings at most three
-// marks (a closer and an empty operator span) and the line end one more. The room is left
-// uninitialised, so memory that no line reaches is never touched and costs nothing.
-class LineRoom {
- public:
-  char* For(std::size_t lineSize) {
-    const std::size_t needed = 4 * lineSize + 1;
-    if (needed > size_) {
-      room_ = std::make_unique_for_overwrite<char[]>(needed);
-      size_ = needed;
-    }
-    return room_.get();
-  }
-
- private:
-  std::unique_ptr<char[]> room_;
-  std::size_t size_ = 0;
 };
 
 // Open strings and block comments run on from line to line; both start closed every run.
@@ -286,18 +270,16 @@ class LineHighlighter {
 void HighlightLines() {
   try {
     const CharacterKinds kinds;
-    LineRoom room;
+    modFileIO::LineBuffer highlighted;
+    highlighted.reserve(modFileIO::strLines.size());
     RunState run;
-    for (std::string& line : modFileIO::strLines) {
-      char* const strLineOut = room.For(line.size());
+    for (std::string_view line : modFileIO::strLines) {
+      char* const strLineOut = highlighted.LineRoom(kMaxRewrittenBytesPerByte * line.size() + 1);
       LineHighlighter highlighter(line, run, kinds, strLineOut);
-      const char* const end = highlighter.Run();
+      highlighted.AddWrittenLine(static_cast<std::size_t>(highlighter.Run() - strLineOut));
       run = highlighter.State();
-      // Only marks are ever inserted, so a line that kept its length kept its text; a
-      // changed one is stored without spare capacity, as small as the page line it becomes.
-      const auto length = static_cast<std::size_t>(end - strLineOut);
-      if (length != line.size()) line = std::string(strLineOut, length);
     }
+    modFileIO::strLines = std::move(highlighted);
   } catch (const std::bad_alloc&) {
     platform::Raise(platform::ErrorNumber::OutOfMemory, "HighlightLines");
   }

@@ -26,14 +26,15 @@ using Lines = std::vector<std::string>;
 
 // Highlights `scene` as one buffer (one call) and shows the result with readable marks.
 Lines Highlight(const Lines& scene) {
-  modFileIO::strLines = scene;
+  modFileIO::strLines = modFileIO::LineBuffer(scene);
   modVELMORA::HighlightLines();
   Lines shown;
-  for (const std::string& line : modFileIO::strLines) shown.push_back(ShowMarks(line));
+  for (std::string_view line : modFileIO::strLines) shown.push_back(ShowMarks(line));
   return shown;
 }
 
-std::string WithoutMarks(std::string text) {
+std::string WithoutMarks(std::string_view highlighted) {
+  std::string text(highlighted);
   std::erase_if(text, modConstants::IsSpanMark);
   return text;
 }
@@ -214,11 +215,11 @@ TEST_F(HighlighterTest, MarksOnlyInsertAcrossManyGeneratedBuffers) {
     for (std::string& line : scene) {
       for (std::size_t n = pick(24); n > 0; --n) line += fragments[pick(std::size(fragments))];
     }
-    modFileIO::strLines = scene;
+    modFileIO::strLines = modFileIO::LineBuffer(scene);
     modVELMORA::HighlightLines();
     ASSERT_EQ(modFileIO::strLines.size(), scene.size());
     for (std::size_t i = 0; i < scene.size(); ++i) {
-      const std::string& highlighted = modFileIO::strLines[i];
+      const std::string_view highlighted = modFileIO::strLines[i];
       EXPECT_EQ(WithoutMarks(highlighted), scene[i]) << scene[i];
       EXPECT_TRUE(MarksFallBetweenCharacters(highlighted)) << ShowMarks(highlighted);
     }
@@ -232,7 +233,7 @@ TEST_F(HighlighterTest, LargeBuffersAreHighlightedCompletely) {
   Lines mesh(300000, "<1,2,3>,");
   mesh.front() = "/* mesh";
   mesh.back() = "*/ sphere";
-  modFileIO::strLines = mesh;
+  modFileIO::strLines = modFileIO::LineBuffer(mesh);
   modVELMORA::HighlightLines();
   ASSERT_EQ(modFileIO::strLines.size(), mesh.size());
   EXPECT_EQ(ShowMarks(modFileIO::strLines.front()), "⟨C⟩/* mesh");

@@ -1,6 +1,7 @@
 // Arbitrary file bytes through the whole conversion in memory: the text layer, the reader,
 // the highlighter with the default lists, and the page writer. Aborts (a finding) unless the
 // page shows exactly the decoded scene lines and its body holds no tag but the spans'.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -58,13 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   platform::TextStream stream(bytes);
   modFileIO::ReadLines(stream);
-  Require(modFileIO::strLines == expected, "the reader's lines differ from the decoded lines");
+  Require(std::ranges::equal(modFileIO::strLines, expected),
+          "the reader's lines differ from the decoded lines");
 
   modVELMORA::HighlightLines();
-  const std::vector<std::string>& highlighted = modFileIO::strLines;
+  const modFileIO::LineBuffer& highlighted = modFileIO::strLines;
   Require(highlighted.size() == expected.size(), "the highlighter changed the number of lines");
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    std::string text = highlighted[i];
+    std::string text(highlighted[i]);
     std::erase_if(text, modConstants::IsSpanMark);
     Require(text == expected[i], "a highlighted line without its spans is not the scene line",
             expected[i]);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/Error.h"
+#include "platform/Memory.h"
 #include "platform/TextCodec.h"
 
 namespace platform {
@@ -40,7 +41,10 @@ std::string ReadWholeFile(const std::string& path) {
   FileHandle file(std::fopen(path.c_str(), "rb"));
   if (!file) RaiseSystemError(errno, path);
   // One byte more than the reported size, so that the end shows as a short read at once.
-  std::string bytes(std::max<std::size_t>(SizeHint(path) + 1, 4096), '\0');
+  std::string bytes;
+  bytes.reserve(std::max<std::size_t>(SizeHint(path) + 1, 4096));
+  PreferLargePages(bytes.data(), bytes.capacity());
+  bytes.resize(bytes.capacity());
   std::size_t used = 0;
   for (;;) {
     errno = 0;
@@ -82,6 +86,15 @@ TextStream::~TextStream() = default;
 bool TextStream::AtEndOfStream() const noexcept { return reader_.AtEnd(); }
 
 std::string TextStream::ReadLine() { return std::string(reader_.NextLine()); }
+
+std::string TextStream::ReadAll() {
+  text_.erase(0, start_ + reader_.Position());
+  std::string rest = std::move(text_);
+  text_.clear();
+  start_ = 0;
+  reader_ = LineReader(Text());
+  return rest;
+}
 
 TextStream File::OpenAsTextStream(int ioMode, int format) const {
   if (ioMode != kForReading || format != kTristateUseDefault) {

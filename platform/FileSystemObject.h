@@ -31,6 +31,9 @@ class TextStream {
   bool AtEndOfStream() const noexcept;
   // The next line without its line end (UTF-8), the stream moved past that line end.
   std::string ReadLine();
+  // Everything not read yet, line ends included, handed over without a copy; the stream is
+  // at its end afterwards. For a reader that keeps a whole file's text.
+  std::string ReadAll();
 
  private:
   // The text after the signature, which text_ may still begin with.

@@ -89,6 +89,30 @@ TEST(TextStreamTest, AMovedStreamGoesOnWhereItStood) {
   }
 }
 
+TEST(TextStreamTest, ReadAllHandsOverTheDecodedTextNotReadYet) {
+  using namespace std::string_literals;
+  const struct {
+    std::string bytes;
+    int linesReadFirst;
+    std::string rest;
+  } cases[] = {
+      {"a\r\nb\nc", 0, "a\r\nb\nc"},
+      {"a\r\nb\nc", 1, "b\nc"},
+      {"\xEF\xBB\xBFx\ny", 0, "x\ny"},
+      {"\xEF\xBB\xBFx\ny", 1, "y"},
+      {"\xFF\xFEx\0\n\0\xE9\0"s, 0, "x\n\xC3\xA9"},
+      {"caf\xE9\r", 0, "caf\xC3\xA9\r"},
+      {"a\n", 1, ""},
+      {"", 0, ""},
+  };
+  for (const auto& c : cases) {
+    platform::TextStream stream{c.bytes};
+    for (int i = 0; i < c.linesReadFirst; ++i) stream.ReadLine();
+    EXPECT_EQ(stream.ReadAll(), c.rest) << testing::PrintToString(c.bytes);
+    EXPECT_TRUE(stream.AtEndOfStream()) << testing::PrintToString(c.bytes);
+  }
+}
+
 class FileSystemObjectTest : public testing::Test {
  protected:
   FileSystemObjectTest() {
