@@ -1,9 +1,9 @@
 #include "convert/modVELMORA.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstddef>
-#include <cstring>
 #include <new>
 #include <string>
 
@@ -141,8 +141,8 @@ class LineHighlighter {
   void Put(char mark) { *out_++ = mark; }
 
   void CopyUpTo(std::size_t pos) {
-    std::memcpy(out_, line_.data() + copied_, pos - copied_);
-    out_ += pos - copied_;
+    // An empty line may have no data at all, which memcpy must not be handed.
+    out_ = std::copy(line_.begin() + copied_, line_.begin() + pos, out_);
     copied_ = pos;
   }
 
