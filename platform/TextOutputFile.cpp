@@ -13,6 +13,10 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #endif
 
 namespace platform {
@@ -21,6 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kChunkSize = 1 << 20;
+// How much newly written data the background sync lets pile up before it hands it to the
+// disk; smaller files are synced on Commit alone and never start a thread.
+constexpr std::uint64_t kSyncStep = 8 << 20;
 constexpr int kMaxLinkHops = 40;
 constexpr int kMaxNameAttempts = 100;
 constexpr std::string_view kLineEnd = "\r\n";
@@ -107,6 +114,75 @@ void SyncFolderOf(const fs::path& path) {
 
 }  // namespace
 
+#ifndef _WIN32
+// A thread that syncs the file each time another step of data has been written, so that
+// the fsync on Commit finds little left to wait for. On Linux a write-back error is
+// reported to one sync call only, so the first one it meets is kept for Commit.
+class TextOutputFile::BackgroundSync {
+ public:
+  explicit BackgroundSync(int descriptor) : descriptor_(descriptor) {
+    try {
+      thread_ = std::thread(&BackgroundSync::Run, this);
+    } catch (const std::system_error&) {
+      // No thread to be had: Commit's own fsync does all the work, as for a small file.
+    }
+  }
+  BackgroundSync(const BackgroundSync&) = delete;
+  BackgroundSync& operator=(const BackgroundSync&) = delete;
+  ~BackgroundSync() { Stop(); }
+
+  // Tells the thread how many bytes the file holds now.
+  void Written(std::uint64_t total) {
+    std::lock_guard lock(mutex_);
+    written_ = total;
+    if (written_ - synced_ >= kSyncStep) wakeUp_.notify_one();
+  }
+
+  // Ends the thread once a sync under way is done; answers the errno of the first failed
+  // sync, or 0.
+  int Stop() noexcept {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wakeUp_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    return firstError_;
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      wakeUp_.wait(lock, [this] { return stopping_ || written_ - synced_ >= kSyncStep; });
+      if (stopping_) return;
+      const std::uint64_t target = written_;
+      lock.unlock();
+      const int failure = fdatasync(descriptor_) == 0 ? 0 : errno;
+      lock.lock();
+      synced_ = target;
+      // An interrupted sync is only a sync not done yet; Commit's fsync still does it.
+      if (failure != 0 && failure != EINTR) {
+        firstError_ = failure;
+        return;
+      }
+    }
+  }
+
+  const int descriptor_;
+  std::mutex mutex_;
+  std::condition_variable wakeUp_;
+  std::uint64_t written_ = 0;
+  std::uint64_t synced_ = 0;
+  bool stopping_ = false;
+  int firstError_ = 0;
+  std::thread thread_;
+};
+#else
+// Windows writes the file out on Commit alone.
+class TextOutputFile::BackgroundSync {};
+#endif
+
 TextOutputFile::TextOutputFile(std::string targetPath) : targetPath_(std::move(targetPath)) {
   // A NUL would cut the name short, and another file would be replaced.
   if (targetPath_.empty() || targetPath_.find('\0') != std::string::npos) {
@@ -162,6 +238,8 @@ void TextOutputFile::Commit() {
   FlushBuffer();
   errno = 0;
   if (std::fflush(file_) != 0) Discard(errno);
+  // What the background sync saw failing would not be reported again by the fsync below.
+  if (int failure = StopBackgroundSync(); failure != 0) Discard(failure);
 #ifndef _WIN32
   if (fsync(fileno(file_)) != 0) Discard(errno);
 #endif
@@ -183,7 +261,30 @@ void TextOutputFile::FlushBuffer() {
   errno = 0;
   std::size_t written = std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
   if (written != buffer_.size()) Discard(errno != 0 ? errno : EIO);
+  written_ += written;
   buffer_.clear();
+  SyncWrittenInBackground();
+}
+
+void TextOutputFile::SyncWrittenInBackground() {
+#ifndef _WIN32
+  if (!syncer_) {
+    if (written_ < kSyncStep) return;
+    syncer_ = std::make_unique<BackgroundSync>(fileno(file_));
+  }
+  syncer_->Written(written_);
+#endif
+}
+
+int TextOutputFile::StopBackgroundSync() noexcept {
+#ifndef _WIN32
+  if (!syncer_) return 0;
+  const int failure = syncer_->Stop();
+  syncer_.reset();
+  return failure;
+#else
+  return 0;
+#endif
 }
 
 void TextOutputFile::Discard(int errnoValue) {
@@ -192,6 +293,7 @@ void TextOutputFile::Discard(int errnoValue) {
 }
 
 void TextOutputFile::CloseAndRemoveTemporary() noexcept {
+  StopBackgroundSync();  // the thread may be using the descriptor
   if (file_) std::fclose(std::exchange(file_, nullptr));
   if (tempPath_.empty()) return;
   std::error_code error;

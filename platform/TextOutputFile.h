@@ -3,7 +3,9 @@
 // file is removed and an existing target stays exactly as it was.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,12 +40,20 @@ class TextOutputFile {
   // Closes and removes the temporary file, then raises the error for `errnoValue`.
   [[noreturn]] void Discard(int errnoValue);
   void CloseAndRemoveTemporary() noexcept;
+  // Lets the disk take what is written so far while more is being written.
+  void SyncWrittenInBackground();
+  // Ends the background sync, if one runs; answers the first error it met, or 0.
+  int StopBackgroundSync() noexcept;
+
+  class BackgroundSync;
 
   std::string targetPath_;    // as the caller gave it: the source of every error raised
   std::string resolvedPath_;  // the file the content lands in, links followed
   std::string tempPath_;
   std::FILE* file_ = nullptr;
   std::string buffer_;
+  std::uint64_t written_ = 0;               // bytes handed to the file so far
+  std::unique_ptr<BackgroundSync> syncer_;  // runs only once the file has grown large
   bool committed_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -89,6 +90,59 @@ TEST_F(TextOutputFileTest, TheTargetChangesOnlyOnCommit) {
   // Never committed: the old page stays and the temporary file is gone.
   EXPECT_EQ(Read("page.html"), "old\r\n");
   EXPECT_EQ(Entries(), Names{"page.html"});
+}
+
+// A large page whose every line differs, so that a lost, doubled or misplaced piece shows.
+// Half its lines go through WriteLine, half are built in place in LineBuffer.
+std::string WriteNumberedLines(platform::TextOutputFile& file, std::size_t totalBytes) {
+  std::string expected;
+  for (std::size_t number = 0; expected.size() < totalBytes; ++number) {
+    std::string line = "line " + std::to_string(number) + ' ';
+    line.append(number % 997, static_cast<char>('a' + number % 26));
+    if (number % 2 == 0) {
+      file.WriteLine(line);
+    } else {
+      file.LineBuffer() += line;
+      file.EndLine();
+    }
+    expected += line + "\r\n";
+  }
+  return expected;
+}
+
+// Where two large contents first differ, for a failure message that stays readable.
+std::string FirstDifference(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return "";
+  auto where = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+  return "sizes " + std::to_string(actual.size()) + " and " + std::to_string(expected.size()) +
+         ", first difference at byte " + std::to_string(where.first - actual.begin());
+}
+
+TEST_F(TextOutputFileTest, ALargePageIsCommittedWholeAndByteExact) {
+  // Large enough to be synced several times while it is written.
+  for (std::size_t size : {std::size_t{9} << 20, std::size_t{40} << 20}) {
+    Write("page.html", "old\r\n");
+    std::string expected;
+    {
+      platform::TextOutputFile file(Path("page.html"));
+      expected = WriteNumberedLines(file, size);
+      file.Commit();
+    }
+    EXPECT_EQ(FirstDifference(Read("page.html"), expected), "") << "page of " << size;
+    EXPECT_EQ(Entries(), Names{"page.html"}) << "page of " << size;
+  }
+}
+
+TEST_F(TextOutputFileTest, ALargePageAbandonedWhileBeingSyncedLeavesTheOldPage) {
+  for (std::size_t size : {std::size_t{9} << 20, std::size_t{30} << 20}) {
+    Write("page.html", "old\r\n");
+    {
+      platform::TextOutputFile file(Path("page.html"));
+      WriteNumberedLines(file, size);
+    }
+    EXPECT_EQ(Read("page.html"), "old\r\n") << "page of " << size;
+    EXPECT_EQ(Entries(), Names{"page.html"}) << "page of " << size;
+  }
 }
 
 TEST_F(TextOutputFileTest, ATargetThatCannotBeWrittenRaisesAndCreatesNothing) {
@@ -260,6 +314,22 @@ TEST_F(TextOutputFileTest, ADiskThatFillsUpLeavesTheOldPageAsItWas) {
     EXPECT_EQ(Read("page.html"), old) << "lines of " << lineLength;
     EXPECT_EQ(Entries(), Names{"page.html"}) << "lines of " << lineLength;
   }
+}
+
+TEST_F(TextOutputFileTest, ADiskThatFillsUpAfterPartOfAPageWasSyncedLeavesTheOldPage) {
+  Write("page.html", "old page\r\n");
+  int failure = 0;
+  {
+    FileSizeLimit limit(20 << 20);
+    failure = ErrorNumberOf([&] {
+      platform::TextOutputFile file(Path("page.html"));
+      for (int i = 0; i < 100; ++i) file.WriteLine(std::string(1 << 20, 'x'));
+      file.Commit();
+    });
+  }
+  EXPECT_EQ(failure, number::DiskFull);
+  EXPECT_EQ(Read("page.html"), "old page\r\n");
+  EXPECT_EQ(Entries(), Names{"page.html"});
 }
 #endif
 
