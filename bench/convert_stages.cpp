@@ -3,7 +3,8 @@
 //
 //   convert_stages SCENE PAGE [RUNS]
 //
-// "page text" builds every page line without writing it; "write page" is the whole writer,
+// "page text" builds every page line without writing it (on as many processors as the page
+// writer uses); "write page" is the whole writer,
 // file and flush to disk included.
 #include <algorithm>
 #include <chrono>
@@ -33,14 +34,10 @@ struct Stage {
   double best = 1e300;
 };
 
-// The page text without the file: each line is dropped once built.
-class LineAtATime final : public modFileIO::PageSink {
+// The page text without the file: each part is dropped once built.
+class Discarded final : public modFileIO::PageSink {
  public:
-  std::string& Text() override { return line_; }
-  void EndLine() override { line_.clear(); }
-
- private:
-  std::string line_;
+  void Write(std::string_view) override {}
 };
 
 }  // namespace
@@ -62,7 +59,7 @@ int main(int argc, char** argv) {
       read.best = std::min(read.best, SecondsOf([&] { modFileIO::ReadSourceFile(scene); }));
       highlight.best = std::min(highlight.best, SecondsOf(modVELMORA::HighlightLines));
       pageText.best = std::min(pageText.best, SecondsOf([] {
-        LineAtATime sink;
+        Discarded sink;
         modFileIO::WritePage(modFileIO::strLines, "velmora.css", sink);
       }));
       write.best = std::min(write.best,

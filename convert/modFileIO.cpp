@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <iterator>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -15,6 +16,7 @@
 #include "platform/Memory.h"
 #include "platform/TextCodec.h"
 #include "platform/TextOutputFile.h"
+#include "platform/Workers.h"
 #include "shell/modMain.h"
 
 namespace modFileIO {
@@ -27,6 +29,11 @@ namespace {
 // nothing up to one that takes a large scene in a few allocations.
 constexpr std::size_t kSmallestBlock = std::size_t{64} << 10;
 constexpr std::size_t kBlockDoublings = 8;
+
+// The highlighted text of one batch of lines whose page text is built in one piece: enough
+// to be worth handing to another thread, little enough that a few batches ahead cost little.
+constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
+constexpr unsigned kMostPageTextWorkers = 4;
 
 // The line size below which lines count as short when room for a file's lines is set aside:
 // room that no line takes is never touched, and costs nothing.
@@ -160,19 +167,58 @@ void AppendUnescaped(std::string& out, std::string_view text) {
   }
 }
 
-void WriteLines(PageSink& sink, std::span<const std::string_view> lines) {
+void AppendLines(std::string& out, std::span<const std::string_view> lines) {
   for (std::string_view line : lines) {
-    sink.Text().append(line);
-    sink.EndLine();
+    out.append(line);
+    out.append(platform::kLineEnd);
   }
 }
 
-// The page file as a sink: lines go straight into the file's buffer.
+// The page text of the lines [first, last) of `lines`.
+void AppendPageLines(std::string& out, const LineBuffer& lines, std::size_t first,
+                     std::size_t last) {
+  for (std::size_t index = first; index < last; ++index) {
+    AppendPageLine(out, lines[index]);
+    out.append(platform::kLineEnd);
+  }
+}
+
+// Where each batch of lines starts whose page text is built in one piece, and where the last
+// one ends: batches of about kBatchBytes of highlighted text.
+std::vector<std::size_t> BatchBounds(const LineBuffer& lines) {
+  std::vector<std::size_t> bounds{0};
+  std::size_t bytes = 0;
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    bytes += lines[index].size() + platform::kLineEnd.size();
+    if (bytes >= kBatchBytes || index + 1 == lines.size()) {
+      bounds.push_back(index + 1);
+      bytes = 0;
+    }
+  }
+  return bounds;
+}
+
+// Helpers for the page text beside the thread that writes it, one processor each. Past a
+// few, the writing of the page file is what they would all wait for.
+unsigned PageTextWorkers() {
+  return std::min(platform::ProcessorsAvailable() - 1, kMostPageTextWorkers);
+}
+
+void WriteBody(const LineBuffer& lines, PageSink& sink) {
+  const std::vector<std::size_t> bounds = BatchBounds(lines);
+  platform::ProduceInOrder(
+      bounds.size() - 1, PageTextWorkers(),
+      [&](std::size_t batch, std::string& text) {
+        AppendPageLines(text, lines, bounds[batch], bounds[batch + 1]);
+      },
+      [&](std::string_view text) { sink.Write(text); });
+}
+
+// The page file as a sink.
 class PageFile final : public PageSink {
  public:
   explicit PageFile(platform::TextOutputFile& file) : file_(file) {}
-  std::string& Text() override { return file_.LineBuffer(); }
-  void EndLine() override { file_.EndLine(); }
+  void Write(std::string_view pageLines) override { file_.Write(pageLines); }
 
  private:
   platform::TextOutputFile& file_;
@@ -201,8 +247,16 @@ void LineBuffer::push_back(std::string_view line) {
   AddWrittenLine(line.size());
 }
 
+void LineBuffer::Append(LineBuffer&& other) {
+  lines_.insert(lines_.end(), other.lines_.begin(), other.lines_.end());
+  // Blocks and kept texts move without their bytes, so the lines keep pointing at them.
+  std::move(other.blocks_.begin(), other.blocks_.end(), std::back_inserter(blocks_));
+  std::move(other.keptTexts_.begin(), other.keptTexts_.end(), std::back_inserter(keptTexts_));
+  other.clear();
+}
+
 std::string_view LineBuffer::KeepText(std::string text) {
-  return keptTexts_.emplace_back(std::move(text));
+  return *keptTexts_.emplace_back(std::make_unique<const std::string>(std::move(text)));
 }
 
 char* LineBuffer::LineRoom(std::size_t maxSize) {
@@ -269,20 +323,20 @@ void AppendPageLine(std::string& out, std::string_view highlightedLine) {
 }
 
 void WritePage(const LineBuffer& lines, std::string_view styleHref, PageSink& sink) {
-  WriteLines(sink, kPrologue);
+  std::string head;
+  AppendLines(head, kPrologue);
   if (!styleHref.empty()) {
-    std::string& link = sink.Text();
-    link.append(kLinkStart);
-    AppendUnescaped(link, styleHref);
-    link.append(kLinkEnd);
-    sink.EndLine();
+    head.append(kLinkStart);
+    AppendUnescaped(head, styleHref);
+    head.append(kLinkEnd);
+    head.append(platform::kLineEnd);
   }
-  WriteLines(sink, kHeadEnd);
-  for (std::string_view line : lines) {
-    AppendPageLine(sink.Text(), line);
-    sink.EndLine();
-  }
-  WriteLines(sink, kEpilogue);
+  AppendLines(head, kHeadEnd);
+  sink.Write(head);
+  WriteBody(lines, sink);
+  std::string tail;
+  AppendLines(tail, kEpilogue);
+  sink.Write(tail);
 }
 
 void WriteHTMLFile(std::string strTargetPath, std::string strStyleHref) {

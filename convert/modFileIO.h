@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -46,6 +45,9 @@ class LineBuffer {
   // Appends a copy of `line`.
   void push_back(std::string_view line);
 
+  // Appends the lines of `other`, taking its blocks over: no text is copied.
+  void Append(LineBuffer&& other);
+
   // Takes `text` over whole and answers where it now lives, for AddKeptLine.
   std::string_view KeepText(std::string text);
   // Appends `line`, which lies inside a text handed to KeepText.
@@ -65,8 +67,9 @@ class LineBuffer {
 
   std::vector<std::string_view> lines_;
   std::vector<Block> blocks_;
-  // Elements of a deque stay where they are as it grows, and so do the lines inside them.
-  std::deque<std::string> keptTexts_;
+  // Each kept text stays where it is, however the buffer grows or is appended elsewhere:
+  // a short one lives inside its string object.
+  std::vector<std::unique_ptr<const std::string>> keptTexts_;
 };
 
 // One element per line of the scene, without line end and trailing spaces; after the
@@ -85,24 +88,23 @@ void ReadLines(platform::TextStream& stream);
 // `strStyleHref` (no link line when it is empty).
 void WriteHTMLFile(std::string strTargetPath, std::string strStyleHref);
 
-// Where the page writer puts the page: each line's Windows-1252 bytes are appended to
-// Text(), then EndLine() ends the line. The writer builds the text in place, with no copy.
+// Where the page writer puts the page, part after part in order: whole lines in Windows-1252,
+// each ended by platform::kLineEnd.
 class PageSink {
  public:
   virtual ~PageSink() = default;
-  virtual std::string& Text() = 0;
-  virtual void EndLine() = 0;
+  virtual void Write(std::string_view pageLines) = 0;
 };
 
-// A sink that keeps the whole page, each line ended by CR LF.
+// A sink that keeps the whole page.
 class PageInMemory final : public PageSink {
  public:
-  std::string& Text() override { return page; }
-  void EndLine() override { page.append("\r\n"); }
+  void Write(std::string_view pageLines) override { page.append(pageLines); }
   std::string page;
 };
 
-// Produces the page for `lines` into `sink`.
+// Produces the page for `lines` into `sink`. The page text of a large page is built on
+// several processors at once, where the process may use more than one.
 void WritePage(const LineBuffer& lines, std::string_view styleHref, PageSink& sink);
 
 // Appends to `out` the page text of one highlighted line: "&", "<" and ">" of the scene

@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "convert/modConstants.h"
 #include "convert/modFileIO.h"
 #include "platform/Error.h"
 #include "platform/TextCodec.h"
+#include "platform/Workers.h"
 #include "wordlists/modKeywords.h"
 #include "wordlists/modOperators.h"
 
@@ -22,6 +24,11 @@ constexpr std::string_view kLineEndText = "\r\n";
 // Each byte of a line goes out with at most three marks (a closer and an empty operator span),
 // and the line end adds one more: a rewritten line is at most four times its size, plus one.
 constexpr std::size_t kMaxRewrittenBytesPerByte = 4;
+
+// A scene smaller than this is highlighted in one piece; larger ones in parts, at most this
+// many, on as many processors.
+constexpr std::size_t kSmallestSplitScene = std::size_t{1} << 20;
+constexpr std::size_t kMostHighlightParts = 8;
 
 // The bytes that end the word in front of them. No byte of a character beyond ASCII is one.
 constexpr std::array<bool, 256> kIsDelimiterByte = [] {
@@ -98,6 +105,7 @@ class CharacterKinds {
 struct RunState {
   bool blnInString = false;
   bool blnInBlockComment = false;
+  bool operator==(const RunState&) const = default;
 };
 
 // Rewrites one line into the room at `strLineOut`. The rewritten line is the scene line with
@@ -265,19 +273,72 @@ class LineHighlighter {
   bool blnInLineComment_ = false;
 };
 
+// The lines [first, last) of strLines, highlighted from `entry` on.
+struct HighlightedPart {
+  modFileIO::LineBuffer lines;
+  RunState entry;
+  RunState exit;
+};
+
+HighlightedPart HighlightPart(std::size_t first, std::size_t last, RunState entry,
+                              const CharacterKinds& kinds) {
+  HighlightedPart part;
+  part.entry = entry;
+  part.exit = entry;
+  part.lines.reserve(last - first);
+  for (std::size_t index = first; index < last; ++index) {
+    const std::string_view line = modFileIO::strLines[index];
+    char* const strLineOut =
+        part.lines.LineRoom(kMaxRewrittenBytesPerByte * line.size() + 1);
+    LineHighlighter highlighter(line, part.exit, kinds, strLineOut);
+    part.lines.AddWrittenLine(static_cast<std::size_t>(highlighter.Run() - strLineOut));
+    part.exit = highlighter.State();
+  }
+  return part;
+}
+
+// Where each part of strLines starts that is highlighted on a processor of its own, and where
+// the last one ends: parts of about equal size, as many as there are processors to use, and
+// a single one for a scene too small to be worth a thread.
+std::vector<std::size_t> PartBounds(const modFileIO::LineBuffer& lines) {
+  std::size_t total = 0;
+  for (std::string_view line : lines) total += line.size() + 1;
+  const std::size_t count =
+      total < kSmallestSplitScene
+          ? 1
+          : std::min<std::size_t>(platform::ProcessorsAvailable(), kMostHighlightParts);
+  std::vector<std::size_t> bounds{0};
+  std::size_t done = 0;
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    done += lines[index].size() + 1;
+    if (done * count >= total * bounds.size() || index + 1 == lines.size()) {
+      bounds.push_back(index + 1);
+    }
+  }
+  return bounds;
+}
+
 }  // namespace
 
 void HighlightLines() {
   try {
     const CharacterKinds kinds;
+    const std::vector<std::size_t> bounds = PartBounds(modFileIO::strLines);
+    std::vector<HighlightedPart> parts(bounds.size() - 1);
+    // Each part on a thread of its own, the calling one included.
+    platform::RunTogether(parts.size(), static_cast<unsigned>(parts.size()), [&](std::size_t part) {
+      parts[part] = HighlightPart(bounds[part], bounds[part + 1], {}, kinds);
+    });
+    // Every part was taken to start outside strings and comments; one that really starts
+    // inside one is done again from there, now that its state is known.
     modFileIO::LineBuffer highlighted;
-    highlighted.reserve(modFileIO::strLines.size());
     RunState run;
-    for (std::string_view line : modFileIO::strLines) {
-      char* const strLineOut = highlighted.LineRoom(kMaxRewrittenBytesPerByte * line.size() + 1);
-      LineHighlighter highlighter(line, run, kinds, strLineOut);
-      highlighted.AddWrittenLine(static_cast<std::size_t>(highlighter.Run() - strLineOut));
-      run = highlighter.State();
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+      if (parts[part].entry != run) {
+        parts[part] = HighlightPart(bounds[part], bounds[part + 1], run, kinds);
+      }
+      run = parts[part].exit;
+      highlighted.Append(std::move(parts[part].lines));
     }
     modFileIO::strLines = std::move(highlighted);
   } catch (const std::bad_alloc&) {

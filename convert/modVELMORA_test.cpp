@@ -229,6 +229,31 @@ TEST_F(HighlighterTest, MarksOnlyInsertAcrossManyGeneratedBuffers) {
   }
 }
 
+// A large scene is highlighted in parts at once, each taken to start outside strings and
+// comments; a part that starts inside one must come out as if done after the one before.
+TEST_F(HighlighterTest, ALargeSceneComesOutAsIfItsLinesWereDoneOneAfterAnother) {
+  // The filler changes no state, so its page line is the same wherever it repeats.
+  const std::string filler = "<1,2,3>, <4,5,6>,";
+  const Lines pattern = {"/* header", filler, "*/ sphere", filler, "\"runs on", filler,
+                         "ends\" box", filler, "/* \"both", filler, "\" */ x", filler};
+  const Lines reference = Highlight(pattern);
+  Lines scene;
+  Lines expected;
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+      const std::size_t copies = pattern[i] == filler ? 20011 : 1;
+      scene.insert(scene.end(), copies, pattern[i]);
+      expected.insert(expected.end(), copies, reference[i]);
+    }
+  }
+  ASSERT_GT(scene.size() * filler.size(), std::size_t{2} << 20) << "too small to be split";
+  const Lines shown = Highlight(scene);
+  ASSERT_EQ(shown.size(), expected.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    ASSERT_EQ(shown[i], expected[i]) << "line " << i << ": " << scene[i];
+  }
+}
+
 TEST_F(HighlighterTest, LargeBuffersAreHighlightedCompletely) {
   Lines mesh(300000, "<1,2,3>,");
   mesh.front() = "/* mesh";

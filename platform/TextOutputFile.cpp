@@ -11,12 +11,7 @@
 #include "platform/TextCodec.h"
 
 #ifndef _WIN32
-#include <fcntl.h>
 #include <unistd.h>
-
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 #endif
 
 namespace platform {
@@ -25,12 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kChunkSize = 1 << 20;
-// How much newly written data the background sync lets pile up before it hands it to the
-// disk; smaller files are synced on Commit alone and never start a thread.
-constexpr std::uint64_t kSyncStep = 8 << 20;
 constexpr int kMaxLinkHops = 40;
 constexpr int kMaxNameAttempts = 100;
-constexpr std::string_view kLineEnd = "\r\n";
 
 // The file a path ends in once every symbolic link of its last component is followed;
 // a dangling link yields the path it points to, so writing creates that file.
@@ -99,89 +90,7 @@ fs::path TemporaryNameBeside(const fs::path& target) {
   return target.parent_path() / name;
 }
 
-// Makes a rename in the folder of `path` durable. The content is already on disk, so a
-// failure here loses nothing the caller could act on.
-void SyncFolderOf(const fs::path& path) {
-#ifndef _WIN32
-  int descriptor = open(FolderOf(path).c_str(), O_RDONLY);
-  if (descriptor < 0) return;
-  fsync(descriptor);
-  close(descriptor);
-#else
-  (void)path;
-#endif
-}
-
 }  // namespace
-
-#ifndef _WIN32
-// A thread that syncs the file each time another step of data has been written, so that
-// the fsync on Commit finds little left to wait for. On Linux a write-back error is
-// reported to one sync call only, so the first one it meets is kept for Commit.
-class TextOutputFile::BackgroundSync {
- public:
-  explicit BackgroundSync(int descriptor) : descriptor_(descriptor) {
-    try {
-      thread_ = std::thread(&BackgroundSync::Run, this);
-    } catch (const std::system_error&) {
-      // No thread to be had: Commit's own fsync does all the work, as for a small file.
-    }
-  }
-  BackgroundSync(const BackgroundSync&) = delete;
-  BackgroundSync& operator=(const BackgroundSync&) = delete;
-  ~BackgroundSync() { Stop(); }
-
-  // Tells the thread how many bytes the file holds now.
-  void Written(std::uint64_t total) {
-    std::lock_guard lock(mutex_);
-    written_ = total;
-    if (written_ - synced_ >= kSyncStep) wakeUp_.notify_one();
-  }
-
-  // Ends the thread once a sync under way is done; answers the errno of the first failed
-  // sync, or 0.
-  int Stop() noexcept {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wakeUp_.notify_one();
-    if (thread_.joinable()) thread_.join();
-    return firstError_;
-  }
-
- private:
-  void Run() {
-    std::unique_lock lock(mutex_);
-    while (true) {
-      wakeUp_.wait(lock, [this] { return stopping_ || written_ - synced_ >= kSyncStep; });
-      if (stopping_) return;
-      const std::uint64_t target = written_;
-      lock.unlock();
-      const int failure = fdatasync(descriptor_) == 0 ? 0 : errno;
-      lock.lock();
-      synced_ = target;
-      // An interrupted sync is only a sync not done yet; Commit's fsync still does it.
-      if (failure != 0 && failure != EINTR) {
-        firstError_ = failure;
-        return;
-      }
-    }
-  }
-
-  const int descriptor_;
-  std::mutex mutex_;
-  std::condition_variable wakeUp_;
-  std::uint64_t written_ = 0;
-  std::uint64_t synced_ = 0;
-  bool stopping_ = false;
-  int firstError_ = 0;
-  std::thread thread_;
-};
-#else
-// Windows writes the file out on Commit alone.
-class TextOutputFile::BackgroundSync {};
-#endif
 
 TextOutputFile::TextOutputFile(std::string targetPath) : targetPath_(std::move(targetPath)) {
   // A NUL would cut the name short, and another file would be replaced.
@@ -210,7 +119,7 @@ TextOutputFile::TextOutputFile(std::string targetPath) : targetPath_(std::move(t
       RaiseSystemError(error, targetPath_);
     }
   }
-  buffer_.reserve(kChunkSize + kLineEnd.size());
+  buffer_.reserve(kChunkSize);
 }
 
 TextOutputFile::~TextOutputFile() {
@@ -218,18 +127,22 @@ TextOutputFile::~TextOutputFile() {
 }
 
 void TextOutputFile::WriteLine(std::string_view windows1252) {
-  LineBuffer().append(windows1252);
-  EndLine();
+  Write(windows1252);
+  Write(kLineEnd);
 }
 
-std::string& TextOutputFile::LineBuffer() {
+void TextOutputFile::Write(std::string_view windows1252) {
   if (!file_) Raise(ErrorNumber::BadFileNameOrNumber, targetPath_);
-  return buffer_;
-}
-
-void TextOutputFile::EndLine() {
-  LineBuffer().append(kLineEnd);
-  if (buffer_.size() >= kChunkSize) FlushBuffer();
+  if (buffer_.size() + windows1252.size() < kChunkSize) {
+    buffer_.append(windows1252);
+    return;
+  }
+  FlushBuffer();
+  if (windows1252.size() < kChunkSize) {
+    buffer_.append(windows1252);
+  } else {
+    WriteOut(windows1252);
+  }
 }
 
 void TextOutputFile::Commit() {
@@ -238,11 +151,6 @@ void TextOutputFile::Commit() {
   FlushBuffer();
   errno = 0;
   if (std::fflush(file_) != 0) Discard(errno);
-  // What the background sync saw failing would not be reported again by the fsync below.
-  if (int failure = StopBackgroundSync(); failure != 0) Discard(failure);
-#ifndef _WIN32
-  if (fsync(fileno(file_)) != 0) Discard(errno);
-#endif
   std::FILE* file = std::exchange(file_, nullptr);
   errno = 0;
   if (std::fclose(file) != 0) Discard(errno);
@@ -253,38 +161,18 @@ void TextOutputFile::Commit() {
     RaiseSystemError(error, targetPath_);
   }
   committed_ = true;
-  SyncFolderOf(resolvedPath_);
 }
 
 void TextOutputFile::FlushBuffer() {
   if (buffer_.empty()) return;
-  errno = 0;
-  std::size_t written = std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
-  if (written != buffer_.size()) Discard(errno != 0 ? errno : EIO);
-  written_ += written;
+  WriteOut(buffer_);
   buffer_.clear();
-  SyncWrittenInBackground();
 }
 
-void TextOutputFile::SyncWrittenInBackground() {
-#ifndef _WIN32
-  if (!syncer_) {
-    if (written_ < kSyncStep) return;
-    syncer_ = std::make_unique<BackgroundSync>(fileno(file_));
-  }
-  syncer_->Written(written_);
-#endif
-}
-
-int TextOutputFile::StopBackgroundSync() noexcept {
-#ifndef _WIN32
-  if (!syncer_) return 0;
-  const int failure = syncer_->Stop();
-  syncer_.reset();
-  return failure;
-#else
-  return 0;
-#endif
+void TextOutputFile::WriteOut(std::string_view bytes) {
+  errno = 0;
+  std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file_);
+  if (written != bytes.size()) Discard(errno != 0 ? errno : EIO);
 }
 
 void TextOutputFile::Discard(int errnoValue) {
@@ -293,7 +181,6 @@ void TextOutputFile::Discard(int errnoValue) {
 }
 
 void TextOutputFile::CloseAndRemoveTemporary() noexcept {
-  StopBackgroundSync();  // the thread may be using the descriptor
   if (file_) std::fclose(std::exchange(file_, nullptr));
   if (tempPath_.empty()) return;
   std::error_code error;

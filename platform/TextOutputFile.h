@@ -3,14 +3,15 @@
 // file is removed and an existing target stays exactly as it was.
 #pragma once
 
-#include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace platform {
+
+// How every line of a file the program writes ends.
+inline constexpr std::string_view kLineEnd = "\r\n";
 
 class TextOutputFile {
  public:
@@ -24,36 +25,28 @@ class TextOutputFile {
   // Removes the temporary file unless Commit() succeeded.
   ~TextOutputFile();
 
-  // Appends `windows1252` (bytes already in the page's code page) and CR LF.
+  // Appends `windows1252` (bytes already in the file's code page) and kLineEnd.
   void WriteLine(std::string_view windows1252);
-  // The buffer that the current line's bytes (in the page's code page) may be appended to
-  // in place, for a writer that builds its text there; EndLine() ends the line.
-  std::string& LineBuffer();
-  // Appends CR LF to the buffer and writes the buffer out once it holds a chunk.
-  void EndLine();
-  // Flushes the file to disk and moves it over the target; raises 61 on a full disk.
+  // Appends `windows1252` as it is, line ends included; large texts go out without a copy.
+  void Write(std::string_view windows1252);
+  // Writes out what is left and moves the file over the target; raises 61 on a full disk.
+  // The page is handed to the system, not waited for on the disk: what the program writes
+  // can always be written again, and waiting would be most of a large conversion.
   void Commit();
 
  private:
   // Writes out what the buffer holds; a failure discards the temporary file.
   void FlushBuffer();
+  // Writes `bytes` to the file; a failure discards the temporary file.
+  void WriteOut(std::string_view bytes);
   // Closes and removes the temporary file, then raises the error for `errnoValue`.
   [[noreturn]] void Discard(int errnoValue);
   void CloseAndRemoveTemporary() noexcept;
-  // Lets the disk take what is written so far while more is being written.
-  void SyncWrittenInBackground();
-  // Ends the background sync, if one runs; answers the first error it met, or 0.
-  int StopBackgroundSync() noexcept;
-
-  class BackgroundSync;
-
   std::string targetPath_;    // as the caller gave it: the source of every error raised
   std::string resolvedPath_;  // the file the content lands in, links followed
   std::string tempPath_;
   std::FILE* file_ = nullptr;
   std::string buffer_;
-  std::uint64_t written_ = 0;               // bytes handed to the file so far
-  std::unique_ptr<BackgroundSync> syncer_;  // runs only once the file has grown large
   bool committed_ = false;
 };
 

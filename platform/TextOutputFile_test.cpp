@@ -93,7 +93,7 @@ TEST_F(TextOutputFileTest, TheTargetChangesOnlyOnCommit) {
 }
 
 // A large page whose every line differs, so that a lost, doubled or misplaced piece shows.
-// Half its lines go through WriteLine, half are built in place in LineBuffer.
+// Half its lines go through WriteLine, half through Write, some of them larger than a chunk.
 std::string WriteNumberedLines(platform::TextOutputFile& file, std::size_t totalBytes) {
   std::string expected;
   for (std::size_t number = 0; expected.size() < totalBytes; ++number) {
@@ -102,8 +102,8 @@ std::string WriteNumberedLines(platform::TextOutputFile& file, std::size_t total
     if (number % 2 == 0) {
       file.WriteLine(line);
     } else {
-      file.LineBuffer() += line;
-      file.EndLine();
+      if (number % 101 == 1) line.append(std::size_t{3} << 20, 'z');
+      file.Write(line + "\r\n");
     }
     expected += line + "\r\n";
   }
@@ -119,7 +119,7 @@ std::string FirstDifference(const std::string& actual, const std::string& expect
 }
 
 TEST_F(TextOutputFileTest, ALargePageIsCommittedWholeAndByteExact) {
-  // Large enough to be synced several times while it is written.
+  // Many chunks, some of them written straight from the caller's text.
   for (std::size_t size : {std::size_t{9} << 20, std::size_t{40} << 20}) {
     Write("page.html", "old\r\n");
     std::string expected;
@@ -133,7 +133,7 @@ TEST_F(TextOutputFileTest, ALargePageIsCommittedWholeAndByteExact) {
   }
 }
 
-TEST_F(TextOutputFileTest, ALargePageAbandonedWhileBeingSyncedLeavesTheOldPage) {
+TEST_F(TextOutputFileTest, ALargePageAbandonedHalfWayLeavesTheOldPage) {
   for (std::size_t size : {std::size_t{9} << 20, std::size_t{30} << 20}) {
     Write("page.html", "old\r\n");
     {
@@ -314,22 +314,6 @@ TEST_F(TextOutputFileTest, ADiskThatFillsUpLeavesTheOldPageAsItWas) {
     EXPECT_EQ(Read("page.html"), old) << "lines of " << lineLength;
     EXPECT_EQ(Entries(), Names{"page.html"}) << "lines of " << lineLength;
   }
-}
-
-TEST_F(TextOutputFileTest, ADiskThatFillsUpAfterPartOfAPageWasSyncedLeavesTheOldPage) {
-  Write("page.html", "old page\r\n");
-  int failure = 0;
-  {
-    FileSizeLimit limit(20 << 20);
-    failure = ErrorNumberOf([&] {
-      platform::TextOutputFile file(Path("page.html"));
-      for (int i = 0; i < 100; ++i) file.WriteLine(std::string(1 << 20, 'x'));
-      file.Commit();
-    });
-  }
-  EXPECT_EQ(failure, number::DiskFull);
-  EXPECT_EQ(Read("page.html"), "old page\r\n");
-  EXPECT_EQ(Entries(), Names{"page.html"});
 }
 #endif
 
