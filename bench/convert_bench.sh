@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Converts a generated 300,000-line scene with velmora-convert on one core and reports the
-# scene megabytes per second and the peak memory against the page size.
+# scene megabytes per second and the peak memory against the page size; then the same on
+# every core the machine has, as a large page is built on several at once.
 #
 #   bench/convert_bench.sh BIN_FOLDER [RUNS]
 #
@@ -29,26 +30,36 @@ scene="$work/scene.pov"
 page="$work/scene.pov.html"
 python3 "$(dirname "$0")/generate_scene.py" "$scene"
 
-best_ns=""
-best_kb=""
-best_cpu=""
-for _ in $(seq "$runs"); do
-  start=$(date +%s%N)
-  /usr/bin/time -f '%M %U %S' -o "$work/peak" taskset -c 0 "$convert" "$scene"
-  end=$(date +%s%N)
-  ns=$((end - start))
-  read -r kb user sys < <(tail -n 1 "$work/peak")
-  cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%d", (u + s) * 1000 }')
-  if [ -z "$best_ns" ] || [ "$ns" -lt "$best_ns" ]; then best_ns=$ns; fi
-  if [ -z "$best_kb" ] || [ "$kb" -lt "$best_kb" ]; then best_kb=$kb; fi
-  if [ -z "$best_cpu" ] || [ "$cpu" -lt "$best_cpu" ]; then best_cpu=$cpu; fi
-done
+# Converts the scene RUNS times, each under the command prefix "$@" (none, or taskset), and
+# sets best_ns, best_kb and best_cpu to the best wall time, peak memory and processor time.
+best_of_runs() {
+  best_ns=""
+  best_kb=""
+  best_cpu=""
+  for _ in $(seq "$runs"); do
+    start=$(date +%s%N)
+    /usr/bin/time -f '%M %U %S' -o "$work/peak" "$@" "$convert" "$scene"
+    end=$(date +%s%N)
+    ns=$((end - start))
+    read -r kb user sys < <(tail -n 1 "$work/peak")
+    cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%d", (u + s) * 1000 }')
+    if [ -z "$best_ns" ] || [ "$ns" -lt "$best_ns" ]; then best_ns=$ns; fi
+    if [ -z "$best_kb" ] || [ "$kb" -lt "$best_kb" ]; then best_kb=$kb; fi
+    if [ -z "$best_cpu" ] || [ "$cpu" -lt "$best_cpu" ]; then best_cpu=$cpu; fi
+  done
+}
+
+best_of_runs
+all_ns=$best_ns
+all_kb=$best_kb
+best_of_runs taskset -c 0
 
 scene_bytes=$(stat -c %s "$scene")
 scene_lines=$(wc -l < "$scene")
 page_bytes=$(stat -c %s "$page")
 awk -v s="$scene_bytes" -v lines="$scene_lines" -v p="$page_bytes" -v ns="$best_ns" \
-    -v kb="$best_kb" -v cpu="$best_cpu" -v runs="$runs" 'BEGIN {
+    -v kb="$best_kb" -v cpu="$best_cpu" -v runs="$runs" -v all_ns="$all_ns" -v all_kb="$all_kb" \
+    -v cores="$(nproc)" 'BEGIN {
   mb = 1000000
   rate = s / mb / (ns / 1e9)
   peak = kb * 1024
@@ -59,6 +70,8 @@ awk -v s="$scene_bytes" -v lines="$scene_lines" -v p="$page_bytes" -v ns="$best_
   printf "cpu time     %.2f s user+system: %.1f MB/s of scene on the core\n", cpu / 1000, s / mb / (cpu / 1000)
   printf "peak memory  %.1f MB = %.2f x page   (goal <= 1.5 x page + a few MB = %.1f MB)\n",
          peak / mb, peak / p, (1.5 * p + 4 * 1048576) / mb
+  printf "all %d cores %.3f s: %.1f MB/s of scene, peak memory %.1f MB = %.2f x page\n",
+         cores, all_ns / 1e9, s / mb / (all_ns / 1e9), all_kb * 1024 / mb, all_kb * 1024 / p
 }'
 
 if [ -x "$bin/convert_stages" ]; then
