@@ -248,6 +248,11 @@ void LineBuffer::push_back(std::string_view line) {
 }
 
 void LineBuffer::Append(LineBuffer&& other) {
+  if (empty()) {
+    *this = std::move(other);
+    other.clear();
+    return;
+  }
   lines_.insert(lines_.end(), other.lines_.begin(), other.lines_.end());
   // Blocks and kept texts move without their bytes, so the lines keep pointing at them.
   std::move(other.blocks_.begin(), other.blocks_.end(), std::back_inserter(blocks_));

@@ -45,7 +45,8 @@ class LineBuffer {
   // Appends a copy of `line`.
   void push_back(std::string_view line);
 
-  // Appends the lines of `other`, taking its blocks over: no text is copied.
+  // Appends the lines of `other`, taking its blocks over: no text is copied. An empty buffer
+  // takes `other` over whole, its line array included.
   void Append(LineBuffer&& other);
 
   // Takes `text` over whole and answers where it now lives, for AddKeptLine.
