@@ -65,9 +65,8 @@ awk -v s="$scene_bytes" -v lines="$scene_lines" -v p="$page_bytes" -v ns="$best_
   peak = kb * 1024
   printf "scene        %.1f MB, %d lines\n", s / mb, lines
   printf "page         %.1f MB\n", p / mb
-  printf "time         %.3f s (best of %d, one core)\n", ns / 1e9, runs
-  printf "throughput   %.1f MB/s of scene   (goal >= 100)\n", rate
-  printf "cpu time     %.2f s user+system: %.1f MB/s of scene on the core\n", cpu / 1000, s / mb / (cpu / 1000)
+  printf "time         %.3f s wall (best of %d, one core): %.1f MB/s of scene\n", ns / 1e9, runs, rate
+  printf "cpu time     %.2f s user+system: %.1f MB/s of scene on the core   (goal >= 100)\n", cpu / 1000, s / mb / (cpu / 1000)
   printf "peak memory  %.1f MB = %.2f x page   (goal <= 1.5 x page + a few MB = %.1f MB)\n",
          peak / mb, peak / p, (1.5 * p + 4 * 1048576) / mb
   printf "all %d cores %.3f s: %.1f MB/s of scene, peak memory %.1f MB = %.2f x page\n",
