@@ -288,8 +288,7 @@ HighlightedPart HighlightPart(std::size_t first, std::size_t last, RunState entr
   part.lines.reserve(last - first);
   for (std::size_t index = first; index < last; ++index) {
     const std::string_view line = modFileIO::strLines[index];
-    char* const strLineOut =
-        part.lines.LineRoom(kMaxRewrittenBytesPerByte * line.size() + 1);
+    char* const strLineOut = part.lines.LineRoom(kMaxRewrittenBytesPerByte * line.size() + 1);
     LineHighlighter highlighter(line, part.exit, kinds, strLineOut);
     part.lines.AddWrittenLine(static_cast<std::size_t>(highlighter.Run() - strLineOut));
     part.exit = highlighter.State();

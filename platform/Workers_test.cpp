@@ -1,14 +1,17 @@
 #include "platform/Workers.h"
 
-#include <atomic>
 #include <gtest/gtest.h>
+
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-TEST(WorkersTest, ProcessorsAvailableIsAtLeastOne) { EXPECT_GE(platform::ProcessorsAvailable(), 1u); }
+TEST(WorkersTest, ProcessorsAvailableIsAtLeastOne) {
+  EXPECT_GE(platform::ProcessorsAvailable(), 1u);
+}
 
 TEST(WorkersTest, RunTogetherRunsEveryTaskOnce) {
   for (std::size_t tasks : {0, 1, 2, 7, 100}) {
@@ -77,11 +80,11 @@ TEST(WorkersTest, ProduceInOrderPassesOnAFailureOfEitherSide) {
         << "workers " << workers;
     EXPECT_LE(consumed, 120u) << "workers " << workers;
 
-    EXPECT_THROW(platform::ProduceInOrder(
-                     200, workers, ProduceNumbered,
-                     [](std::string_view text) {
-                       if (text.starts_with("7.")) throw std::runtime_error("disk full");
-                     }),
+    EXPECT_THROW(platform::ProduceInOrder(200, workers, ProduceNumbered,
+                                          [](std::string_view text) {
+                                            if (text.starts_with("7."))
+                                              throw std::runtime_error("disk full");
+                                          }),
                  std::runtime_error)
         << "workers " << workers;
   }
