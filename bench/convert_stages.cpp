@@ -4,8 +4,7 @@
 //   convert_stages SCENE PAGE [RUNS]
 //
 // "page text" builds every page line without writing it (on as many processors as the page
-// writer uses); "write page" is the whole writer,
-// file and flush to disk included.
+// writer uses); "write page" is the whole writer, the file and its rename included.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
