@@ -183,21 +183,6 @@ void AppendPageLines(std::string& out, const LineBuffer& lines, std::size_t firs
   }
 }
 
-// Where each batch of lines starts whose page text is built in one piece, and where the last
-// one ends: batches of about kBatchBytes of highlighted text.
-std::vector<std::size_t> BatchBounds(const LineBuffer& lines) {
-  std::vector<std::size_t> bounds{0};
-  std::size_t bytes = 0;
-  for (std::size_t index = 0; index < lines.size(); ++index) {
-    bytes += lines[index].size() + platform::kLineEnd.size();
-    if (bytes >= kBatchBytes || index + 1 == lines.size()) {
-      bounds.push_back(index + 1);
-      bytes = 0;
-    }
-  }
-  return bounds;
-}
-
 // Helpers for the page text beside the thread that writes it, one processor each. Past a
 // few, the writing of the page file is what they would all wait for.
 unsigned PageTextWorkers() {
@@ -205,7 +190,8 @@ unsigned PageTextWorkers() {
 }
 
 void WriteBody(const LineBuffer& lines, PageSink& sink) {
-  const std::vector<std::size_t> bounds = BatchBounds(lines);
+  // Batches of about kBatchBytes of highlighted text, each built in one piece.
+  const std::vector<std::size_t> bounds = lines.RunsOf(kBatchBytes);
   platform::ProduceInOrder(
       bounds.size() - 1, PageTextWorkers(),
       [&](std::size_t batch, std::string& text) {
@@ -228,6 +214,25 @@ class PageFile final : public PageSink {
 
 LineBuffer::LineBuffer(std::initializer_list<std::string_view> lines) {
   for (std::string_view line : lines) push_back(line);
+}
+
+std::size_t LineBuffer::TextSize() const noexcept {
+  std::size_t size = 0;
+  for (std::string_view line : lines_) size += line.size() + 1;
+  return size;
+}
+
+std::vector<std::size_t> LineBuffer::RunsOf(std::size_t bytes) const {
+  std::vector<std::size_t> bounds{0};
+  std::size_t taken = 0;
+  for (std::size_t index = 0; index < lines_.size(); ++index) {
+    taken += lines_[index].size() + 1;
+    if (taken >= bytes || index + 1 == lines_.size()) {
+      bounds.push_back(index + 1);
+      taken = 0;
+    }
+  }
+  return bounds;
 }
 
 void LineBuffer::reserve(std::size_t lineCount) {

@@ -40,6 +40,12 @@ class LineBuffer {
   const_iterator begin() const noexcept { return lines_.begin(); }
   const_iterator end() const noexcept { return lines_.end(); }
 
+  // The size of the text, each line end counted as one byte.
+  std::size_t TextSize() const noexcept;
+  // Where each run of lines starts that holds at least `bytes` of TextSize(), save the last,
+  // followed by size(): {0, ..., size()}, and {0} for no lines.
+  std::vector<std::size_t> RunsOf(std::size_t bytes) const;
+
   void reserve(std::size_t lineCount);
   void clear() noexcept;
   // Appends a copy of `line`.

@@ -300,21 +300,12 @@ HighlightedPart HighlightPart(std::size_t first, std::size_t last, RunState entr
 // the last one ends: parts of about equal size, as many as there are processors to use, and
 // a single one for a scene too small to be worth a thread.
 std::vector<std::size_t> PartBounds(const modFileIO::LineBuffer& lines) {
-  std::size_t total = 0;
-  for (std::string_view line : lines) total += line.size() + 1;
+  const std::size_t total = lines.TextSize();
   const std::size_t count =
       total < kSmallestSplitScene
           ? 1
           : std::min<std::size_t>(platform::ProcessorsAvailable(), kMostHighlightParts);
-  std::vector<std::size_t> bounds{0};
-  std::size_t done = 0;
-  for (std::size_t index = 0; index < lines.size(); ++index) {
-    done += lines[index].size() + 1;
-    if (done * count >= total * bounds.size() || index + 1 == lines.size()) {
-      bounds.push_back(index + 1);
-    }
-  }
-  return bounds;
+  return lines.RunsOf((total + count - 1) / count);
 }
 
 }  // namespace
