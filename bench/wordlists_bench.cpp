@@ -12,7 +12,6 @@
 
 #include "platform/FileSystemObject.h"
 #include "platform/ProgramFolder.h"
-#include "shell/modMain.h"
 #include "wordlists/modKeywords.h"
 #include "wordlists/modOperators.h"
 #include "wordlists/modSort.h"
@@ -32,7 +31,6 @@ class ScratchProgramFolder {
               ("velmora-bench-" + std::to_string(std::random_device()()))) {
     fs::create_directories(path_);
     platform::SetProgramFolder(path_.string());
-    if (!modMain::objFSO) modMain::objFSO = std::make_unique<platform::FileSystemObject>();
   }
   ScratchProgramFolder(const ScratchProgramFolder&) = delete;
   ScratchProgramFolder& operator=(const ScratchProgramFolder&) = delete;

@@ -1,6 +1,5 @@
 #include "convert/modCSS.h"
 
-#include "convert/modConstants.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TextOutputFile.h"
 
@@ -8,7 +7,7 @@ namespace modCSS {
 
 void CreateStyleSheet() {
   platform::WriteTextFile(
-      platform::ProgramFilePath(modConstants::kStyleSheetFileName),
+      platform::ProgramFilePath(kStyleSheetFileName),
       {
           R"(body {  font-family: "Arial, Helvetica, sans-serif"; color: #003300; background-color: #FFFFFF; font-size: normal})",
           "",

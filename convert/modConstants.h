@@ -1,6 +1,6 @@
-// Names and marks shared by the conversion stages: the program folder's file names, and
-// the span marks with which the highlighter tells the page writer where a span opens or
-// closes.
+// The span marks with which the highlighter tells the page writer where a span opens or
+// closes. Private to the conversion stages: outside convert/ only their tests, the test
+// helpers and the fuzz targets see them.
 //
 // A span mark is a single byte from 0xF8 to 0xFF. Those bytes never occur in UTF-8, and the
 // line buffer holds nothing but valid UTF-8, so scene text can never spell a span boundary:
@@ -10,13 +10,6 @@
 #include <string_view>
 
 namespace modConstants {
-
-inline constexpr std::string_view kKeywordsFileName = "keywords.txt";
-// The operator loader asks for this name; the operator writer creates kOperatorsFileName.
-inline constexpr std::string_view kOperatorsLoadName = "Operators.txt";
-inline constexpr std::string_view kOperatorsFileName = "operators.txt";
-inline constexpr std::string_view kStyleSheetFileName = "velmora.css";
-inline constexpr std::string_view kSampleSceneFileName = "velmora.pov";
 
 // The openers of the five span classes, and the one closer.
 inline constexpr char kKeywordOpener = '\xF8';

@@ -17,7 +17,6 @@
 #include "platform/TextCodec.h"
 #include "platform/TextOutputFile.h"
 #include "platform/Workers.h"
-#include "shell/modMain.h"
 
 namespace modFileIO {
 
@@ -296,7 +295,8 @@ void ReadLines(platform::TextStream& stream) {
 void ReadSourceFile(std::string strSourcePath) {
   strLines.clear();
   try {
-    platform::File file = modMain::objFSO->GetFile(strSourcePath);
+    // The file-system object holds no state: one of our own serves as well as the program's.
+    platform::File file = platform::FileSystemObject().GetFile(strSourcePath);
     platform::TextStream stream =
         file.OpenAsTextStream(platform::kForReading, platform::kTristateUseDefault);
     ReadLines(stream);

@@ -83,8 +83,7 @@ class LineBuffer {
 // highlighter, the same lines with span marks (modConstants.h) in them.
 extern LineBuffer strLines;
 
-// Replaces strLines by the lines of the scene file at `strSourcePath`, read through
-// modMain::objFSO. Raises the file's error (53 for a missing file or a folder, ...) and then
+// Replaces strLines by the lines of the scene file at `strSourcePath`. Raises the file's error (53 for a missing file or a folder, ...) and then
 // leaves strLines empty, so no page is ever written from a partly read buffer.
 void ReadSourceFile(std::string strSourcePath);
 

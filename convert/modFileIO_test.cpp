@@ -1,11 +1,11 @@
 #include "convert/modFileIO.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "convert/modConstants.h"
 #include "platform/Error.h"
-#include "shell/modMain.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -17,8 +17,6 @@ namespace fs = std::filesystem;
 
 class FileIOTest : public ::testing::Test {
  protected:
-  void SetUp() override { modMain::objFSO = std::make_unique<platform::FileSystemObject>(); }
-
   // Reads `bytes` as a scene file and returns the buffer.
   std::vector<std::string> Read(std::string_view bytes) {
     WriteBytes(folder_.File("scene.pov"), bytes);
@@ -53,7 +51,10 @@ TEST_F(FileIOTest, ReaderKeepsLinesAsReadWithoutTrailingSpaces) {
       {"x  \t  \r\n", {"x  \t"}},
       {"\xEF\xBB\xBFsphere {}\r\n", {"sphere {}"}},
       {"caf\xE9 \x80", {"caf\xC3\xA9 \xE2\x82\xAC"}},
-      {std::string("\xFF\xFE" "a\0\r\0\n\0b\0", 10), {"a", "b"}},
+      {std::string("\xFF\xFE"
+                   "a\0\r\0\n\0b\0",
+                   10),
+       {"a", "b"}},
       {std::string("a\0b", 3), {std::string("a\0b", 3)}},
   };
   for (const Case& c : cases) {
@@ -122,7 +123,8 @@ TEST_F(FileIOTest, LinkLineCarriesTheReferenceAsTyped) {
       {"", "<title>Title</title>"},
       {" ", R"(<link rel="stylesheet" href=" " type="text/css">)"},
       {R"(a"b&c<d)", R"(<link rel="stylesheet" href="a"b&c<d" type="text/css">)"},
-      {"../styles/caf\xC3\xA9.css", "<link rel=\"stylesheet\" href=\"../styles/caf\xE9.css\" type=\"text/css\">"},
+      {"../styles/caf\xC3\xA9.css",
+       "<link rel=\"stylesheet\" href=\"../styles/caf\xE9.css\" type=\"text/css\">"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(testsupport::PageLines(Page({"x"}, c.href)).at(5), c.sixthLine) << c.href;
@@ -142,7 +144,8 @@ TEST_F(FileIOTest, PageLineEscapesSceneTextAndTurnsMarksIntoTags) {
       {"%VELTAGLT%strong%VELTAGGT%", "%VELTAGLT%strong%VELTAGGT%"},
       {std::string(1, kKeywordOpener) + "sphere" + kCloser,
        R"(<strong class="POVkeyword">sphere</strong>)"},
-      {std::string(1, kOperatorOpener) + "<" + kCloser, R"(<strong class="POVoperator">&lt;</strong>)"},
+      {std::string(1, kOperatorOpener) + "<" + kCloser,
+       R"(<strong class="POVoperator">&lt;</strong>)"},
       {std::string{kCommentOpener, kStringOpener, kBraceOpener, kCloser},
        R"(<strong class="POVcomment"><strong class="POVstring"><strong class="POVbrace"></strong>)"},
       {"caf\xC3\xA9 \xE2\x82\xAC \xC2\x81", "caf\xE9 \x80 \x81"},

@@ -14,7 +14,6 @@
 #include "convert/modFileIO.h"
 #include "platform/FileSystemObject.h"
 #include "platform/TextCodec.h"
-#include "shell/modMain.h"
 #include "testsupport/TestSupport.h"
 #include "wordlists/modKeywords.h"
 #include "wordlists/modOperators.h"
@@ -80,12 +79,11 @@ class CustomListsTest : public ::testing::Test {
   void Load(std::optional<std::string_view> keywordsFile,
             std::optional<std::string_view> operatorsFile) {
     testsupport::ProgramFolderScope scope;
-    if (!modMain::objFSO) modMain::objFSO = std::make_unique<platform::FileSystemObject>();
     if (keywordsFile) {
-      testsupport::WriteBytes(scope.File(modConstants::kKeywordsFileName), *keywordsFile);
+      testsupport::WriteBytes(scope.File(modKeywords::kKeywordsFileName), *keywordsFile);
     }
     if (operatorsFile) {
-      testsupport::WriteBytes(scope.File(modConstants::kOperatorsFileName), *operatorsFile);
+      testsupport::WriteBytes(scope.File(modOperators::kOperatorsFileName), *operatorsFile);
     }
     modKeywords::LoadKeywords();
     modOperators::LoadOperators();

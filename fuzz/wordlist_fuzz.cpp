@@ -20,7 +20,6 @@
 #include "platform/FileSystemObject.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TextCodec.h"
-#include "shell/modMain.h"
 #include "testsupport/TestSupport.h"
 #include "wordlists/modKeywords.h"
 #include "wordlists/modOperators.h"
@@ -87,7 +86,6 @@ void RequireListOfLines(const std::vector<std::string>& list, std::vector<std::s
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   platform::SetProgramFolder(ScratchProgramFolder().Path().string());
-  modMain::objFSO = std::make_unique<platform::FileSystemObject>();
   return 0;
 }
 

@@ -1,6 +1,6 @@
 // The file-system access object: tells whether a file exists and reads text files line by
-// line. The program holds one of it (modMain::objFSO); the source check, the list loaders
-// and the scene reader use it the same way: GetFile, OpenAsTextStream(1, -2), then ReadLine
+// line. It holds no state; the shell keeps one for the program (modMain::objFSO), and the list
+// loaders and the scene reader use it the same way: GetFile, OpenAsTextStream(1, -2), then ReadLine
 // while not AtEndOfStream.
 #pragma once
 

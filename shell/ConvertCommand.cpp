@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "convert/modConstants.h"
+#include "convert/modCSS.h"
 #include "platform/Error.h"
 #include "platform/ProgramFolder.h"
 #include "shell/modMain.h"
@@ -26,7 +26,7 @@ constexpr std::string_view kUsage =
     "Exit status: 0 when every page was written, 1 when any failed, 2 for a wrong command line.\n";
 
 struct CommandLine {
-  std::string style{modConstants::kStyleSheetFileName};
+  std::string style{modCSS::kStyleSheetFileName};
   std::optional<std::string> output;
   std::vector<std::string> scenes;
   bool help = false;

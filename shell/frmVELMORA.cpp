@@ -18,7 +18,7 @@
 #include <QUrl>
 #include <cmath>
 
-#include "convert/modConstants.h"
+#include "convert/modCSS.h"
 #include "platform/Error.h"
 #include "platform/ProgramFolder.h"
 
@@ -159,11 +159,11 @@ void frmVELMORA::Form_Load() {
   dlgMain->settings.filterIndex = 1;
   dlgMain->settings.flags = kDialogFlags;
   stbMain->SetPanelText(2, "");
-  txtStyle->setText(QString::fromUtf8(modConstants::kStyleSheetFileName));
+  txtStyle->setText(QString::fromUtf8(modCSS::kStyleSheetFileName));
   txtTarget->setText("");
   // Runs the source check before it returns.
   txtSource->setText(
-      QString::fromStdString(platform::ProgramFilePath(modConstants::kSampleSceneFileName)));
+      QString::fromStdString(platform::ProgramFilePath(modMain::kSampleSceneFileName)));
 }
 
 bool frmVELMORA::eventFilter(QObject* watched, QEvent* event) {

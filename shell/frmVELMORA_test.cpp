@@ -78,7 +78,11 @@ std::string TextOf(const QLineEdit* box) { return box->text().toStdString(); }
 
 class WindowTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testsupport::LoadDefaultLists(); }
+  // The window's source check asks the program's file-system object, which start-up makes.
+  static void SetUpTestSuite() {
+    testsupport::LoadDefaultLists();
+    modMain::objFSO = std::make_unique<platform::FileSystemObject>();
+  }
 
   // Services with doubles for exit, the dialog and the box; the real conversion run.
   WindowServices Doubles() {

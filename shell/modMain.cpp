@@ -1,7 +1,6 @@
 #include "shell/modMain.h"
 
 #include "convert/modCSS.h"
-#include "convert/modConstants.h"
 #include "convert/modFileIO.h"
 #include "convert/modVELMORA.h"
 #include "platform/Process.h"
@@ -18,7 +17,7 @@ void Main() {
   modKeywords::LoadKeywords();
   modOperators::LoadOperators();
   // An existing stylesheet is the user's, whatever it holds: only a missing one is written.
-  if (!objFSO->FileExists(platform::ProgramFilePath(modConstants::kStyleSheetFileName))) {
+  if (!objFSO->FileExists(platform::ProgramFilePath(modCSS::kStyleSheetFileName))) {
     modCSS::CreateStyleSheet();
   }
 }

@@ -4,10 +4,14 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/FileSystemObject.h"
 
 namespace modMain {
+
+// The sample scene that ships beside the programs, proposed as the first source.
+inline constexpr std::string_view kSampleSceneFileName = "velmora.pov";
 
 // Created by Main, released by ExitProgram.
 extern std::unique_ptr<platform::FileSystemObject> objFSO;

@@ -1,7 +1,9 @@
 #include "shell/modMain.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "convert/modFileIO.h"
 #include "platform/Error.h"
@@ -44,6 +46,18 @@ TEST(Main, ProgramFolderThatCannotBeWrittenFailsStartUp) {
   EXPECT_FALSE(fs::exists(program.File("no such folder")));
 }
 
+TEST(Main, DefaultsProgramWritesWhatAFirstStartWrites) {
+  testsupport::ProgramFolderScope program;
+  modMain::Main();
+  testsupport::TempFolder shipped;
+  const std::string command =
+      std::string(VELMORA_DEFAULTS_EXE) + " '" + shipped.Path().string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  for (const char* name : {"keywords.txt", "operators.txt", "velmora.css"}) {
+    EXPECT_EQ(ReadBytes(shipped.File(name)), ReadBytes(program.File(name))) << name;
+  }
+}
+
 class RunConversionTest : public ::testing::Test {
  protected:
   void SetUp() override { modMain::Main(); }
@@ -81,7 +95,8 @@ TEST_F(RunConversionTest, EmptySceneGivesAPageWithAnEmptyPre) {
 
 TEST_F(RunConversionTest, LargeSceneConvertsCompletely) {
   std::string scene;
-  for (int i = 0; i < 300000; ++i) scene.append("<").append(std::to_string(i)).append(", 0, 1>,\r\n");
+  for (int i = 0; i < 300000; ++i)
+    scene.append("<").append(std::to_string(i)).append(", 0, 1>,\r\n");
   std::vector<std::string> shown = testsupport::PageText(Convert(scene));
   ASSERT_EQ(shown.size(), 300000u);
   EXPECT_EQ(shown.back(), "<299999, 0, 1>,");

@@ -16,7 +16,6 @@
 #include "platform/FileSystemObject.h"
 #include "platform/TextCodec.h"
 #include "platform/ProgramFolder.h"
-#include "shell/modMain.h"
 #include "wordlists/modKeywords.h"
 #include "wordlists/modOperators.h"
 
@@ -73,7 +72,6 @@ void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
 
 void LoadDefaultLists() {
   ProgramFolderScope scope;
-  if (!modMain::objFSO) modMain::objFSO = std::make_unique<platform::FileSystemObject>();
   modKeywords::LoadKeywords();
   modOperators::LoadOperators();
 }

@@ -3,14 +3,14 @@
 #include "platform/Error.h"
 #include "platform/FileSystemObject.h"
 #include "platform/ProgramFolder.h"
-#include "shell/modMain.h"
 #include "wordlists/modSort.h"
 
 namespace wordlists {
 namespace {
 
 platform::TextStream OpenListFile(std::string_view name) {
-  platform::File file = modMain::objFSO->GetFile(platform::FindProgramFile(name));
+  // The file-system object holds no state: one of our own serves as well as the program's.
+  platform::File file = platform::FileSystemObject().GetFile(platform::FindProgramFile(name));
   return file.OpenAsTextStream(platform::kForReading, platform::kTristateUseDefault);
 }
 

@@ -14,7 +14,6 @@ namespace wordlists {
 // The lines of the program folder's list file `name` (found whatever the letter case of its
 // name), each unchanged, sorted ascending by character code. A missing file is first written
 // by `writeDefaults` and then read back; when it is still missing after that, error 53.
-// Needs modMain::objFSO.
 std::vector<std::string> LoadListFile(std::string_view name, void (*writeDefaults)());
 
 // Hashes a std::string and a std::string_view alike, so that a set of strings can be asked

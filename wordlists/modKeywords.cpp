@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <utility>
 
-#include "convert/modConstants.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TextOutputFile.h"
 #include "wordlists/ListFile.h"
@@ -112,13 +111,13 @@ void BuildIndex(const std::vector<std::string>& list) {
 
 void LoadKeywords() {
   std::vector<std::string> entries =
-      wordlists::LoadListFile(modConstants::kKeywordsFileName, CreateKeywordsFile);
+      wordlists::LoadListFile(kKeywordsFileName, CreateKeywordsFile);
   BuildIndex(entries);
   strKeywords = std::move(entries);
 }
 
 void CreateKeywordsFile() {
-  platform::WriteTextFile(platform::ProgramFilePath(modConstants::kKeywordsFileName),
+  platform::WriteTextFile(platform::ProgramFilePath(kKeywordsFileName),
                           {std::begin(kDefaultKeywords), std::end(kDefaultKeywords)});
 }
 

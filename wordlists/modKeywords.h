@@ -9,6 +9,9 @@
 
 namespace modKeywords {
 
+// The keyword list's file in the program folder.
+inline constexpr std::string_view kKeywordsFileName = "keywords.txt";
+
 // The loaded list, sorted by character code. Filled by LoadKeywords only, which also builds
 // the index that IsKeyword answers from.
 extern std::vector<std::string> strKeywords;

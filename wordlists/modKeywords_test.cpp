@@ -12,7 +12,6 @@
 
 #include "platform/Error.h"
 #include "platform/FileSystemObject.h"
-#include "shell/modMain.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -44,7 +43,6 @@ std::string Joined(const Lines& lines) {
 class KeywordsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!modMain::objFSO) modMain::objFSO = std::make_unique<platform::FileSystemObject>();
   }
 
   std::string ListFile() const { return program_.File("keywords.txt"); }
@@ -297,7 +295,7 @@ TEST_F(KeywordsTest, UnreadableFileFailsWithItsErrorPassedOnUnchanged) {
   WriteBytes(ListFile(), "sphere\r\n");
   fs::permissions(ListFile(), fs::perms::none);
   auto direct = ErrorOf([&] {
-    modMain::objFSO->GetFile(ListFile())
+    platform::FileSystemObject().GetFile(ListFile())
         .OpenAsTextStream(platform::kForReading, platform::kTristateUseDefault);
   });
   auto error = ErrorOf(modKeywords::LoadKeywords);

@@ -3,7 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "convert/modConstants.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TextOutputFile.h"
 #include "wordlists/ListFile.h"
@@ -43,13 +42,13 @@ OperatorIndex IndexOf(const std::vector<std::string>& entries) {
 
 void LoadOperators() {
   std::vector<std::string> entries =
-      wordlists::LoadListFile(modConstants::kOperatorsLoadName, CreateOperatorsFile);
+      wordlists::LoadListFile(kOperatorsLoadName, CreateOperatorsFile);
   operatorIndex = IndexOf(entries);
   strOperators = std::move(entries);
 }
 
 void CreateOperatorsFile() {
-  platform::WriteTextFile(platform::ProgramFilePath(modConstants::kOperatorsFileName),
+  platform::WriteTextFile(platform::ProgramFilePath(kOperatorsFileName),
                           {std::begin(kDefaultOperators), std::end(kDefaultOperators)});
 }
 

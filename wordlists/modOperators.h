@@ -8,6 +8,11 @@
 
 namespace modOperators {
 
+// The loader asks for this name (whatever its letter case); the writer creates
+// kOperatorsFileName.
+inline constexpr std::string_view kOperatorsLoadName = "Operators.txt";
+inline constexpr std::string_view kOperatorsFileName = "operators.txt";
+
 // The loaded list, sorted by character code. Filled by LoadOperators only, which also builds
 // the index that IsOperator answers from.
 extern std::vector<std::string> strOperators;

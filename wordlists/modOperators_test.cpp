@@ -8,7 +8,6 @@
 
 #include "platform/Error.h"
 #include "platform/FileSystemObject.h"
-#include "shell/modMain.h"
 #include "testsupport/TestSupport.h"
 #include "wordlists/modSort.h"
 
@@ -26,7 +25,6 @@ constexpr std::string_view kDefaultFile = "?\r\n+\r\n-\r\n*\r\n/\r\n=\r\n<\r\n>\
 class OperatorsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!modMain::objFSO) modMain::objFSO = std::make_unique<platform::FileSystemObject>();
   }
 
   std::string File(std::string_view name) const { return program_.File(name); }

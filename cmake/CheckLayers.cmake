@@ -1,0 +1,71 @@
+# Fails when a source includes a header of a layer above its own. Every include of the
+# program's own headers is written from the source root ("convert/modFileIO.h"), so its
+# first folder names the layer it reaches into. The layers, lowest first:
+#   platform <- wordlists <- convert <- shell
+# platform/qt holds the window's controls: only the window's code (and the tests of the
+# controls) reaches it. The span marks (convert/modConstants.h) are the conversion's own:
+# outside convert/ only the test helpers and the fuzz targets see them.
+#   cmake -DSOURCE_DIR=<root> -P CheckLayers.cmake
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=<source root> -P CheckLayers.cmake")
+endif()
+
+set(rank_platform 0)
+set(rank_wordlists 1)
+set(rank_convert 2)
+set(rank_testsupport 2)  # the test helpers know the lists and the conversion, not the shell
+set(rank_shell 3)
+set(rank_fuzz 2)
+set(rank_bench 3)
+
+# The rank a source may reach up to, and whether it may use the window's controls.
+function(allowed_for file out_rank out_window)
+  string(REGEX MATCH "^[^/]+" folder "${file}")
+  set(rank ${rank_${folder}})
+  set(window FALSE)
+  if(file MATCHES "^platform/qt/" OR file MATCHES "^shell/(frmVELMORA|velmora\\.cpp)")
+    set(window TRUE)
+  endif()
+  set(${out_rank} ${rank} PARENT_SCOPE)
+  set(${out_window} ${window} PARENT_SCOPE)
+endfunction()
+
+set(problems "")
+file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
+  ${SOURCE_DIR}/platform/*.h ${SOURCE_DIR}/platform/*.cpp
+  ${SOURCE_DIR}/wordlists/*.h ${SOURCE_DIR}/wordlists/*.cpp
+  ${SOURCE_DIR}/convert/*.h ${SOURCE_DIR}/convert/*.cpp
+  ${SOURCE_DIR}/shell/*.h ${SOURCE_DIR}/shell/*.cpp
+  ${SOURCE_DIR}/testsupport/*.h ${SOURCE_DIR}/testsupport/*.cpp
+  ${SOURCE_DIR}/fuzz/*.h ${SOURCE_DIR}/fuzz/*.cpp
+  ${SOURCE_DIR}/bench/*.h ${SOURCE_DIR}/bench/*.cpp)
+foreach(file IN LISTS sources)
+  allowed_for(${file} rank window)
+  file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" header "${line}")
+    string(REGEX MATCH "^[^/]+" layer "${header}")
+    set(tests_only FALSE)
+    if(layer STREQUAL "testsupport" OR header STREQUAL "platform/qt/QtTestSupport.h")
+      set(tests_only TRUE)
+    endif()
+    if(NOT DEFINED rank_${layer})
+      list(APPEND problems "${file}: \"${header}\" is not written from the source root")
+    elseif(header MATCHES "^platform/qt/" AND NOT window)
+      list(APPEND problems "${file}: \"${header}\" is the window's, outside the window")
+    elseif(tests_only AND NOT file MATCHES "(_test\\.cpp|^testsupport/|^platform/qt/QtTest|^fuzz/)")
+      list(APPEND problems "${file}: \"${header}\" is for tests only")
+    elseif(NOT tests_only AND rank_${layer} GREATER rank)
+      list(APPEND problems "${file}: \"${header}\" runs up a layer")
+    elseif(header STREQUAL "convert/modConstants.h" AND NOT file MATCHES "^(convert|testsupport|fuzz)/")
+      list(APPEND problems "${file}: \"${header}\" holds the conversion's private span marks")
+    endif()
+  endforeach()
+endforeach()
+
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "Includes that cross the layers:\n  ${text}")
+endif()
+list(LENGTH sources count)
+message(STATUS "${count} sources, every include within its layer")
