@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/PageWriter.h"
 #include "convert/modFileIO.h"
 #include "convert/modVELMORA.h"
 #include "platform/Error.h"
@@ -34,7 +35,7 @@ struct Stage {
 };
 
 // The page text without the file: each part is dropped once built.
-class Discarded final : public modFileIO::PageSink {
+class Discarded final : public convert::PageSink {
  public:
   void Write(std::string_view) override {}
 };
@@ -54,15 +55,18 @@ int main(int argc, char** argv) {
   Stage read{"read scene"}, highlight{"highlight"}, pageText{"page text"}, write{"write page"};
   try {
     modMain::Main();
+    const convert::ConversionPolicy policy = convert::ConversionPolicy::ForThisMachine();
     for (int run = 0; run < runs; ++run) {
       read.best = std::min(read.best, SecondsOf([&] { modFileIO::ReadSourceFile(scene); }));
-      highlight.best = std::min(highlight.best, SecondsOf(modVELMORA::HighlightLines));
-      pageText.best = std::min(pageText.best, SecondsOf([] {
-        Discarded sink;
-        modFileIO::WritePage(modFileIO::strLines, "velmora.css", sink);
-      }));
-      write.best = std::min(write.best,
-                            SecondsOf([&] { modFileIO::WriteHTMLFile(page, "velmora.css"); }));
+      highlight.best =
+          std::min(highlight.best, SecondsOf([&] { modVELMORA::HighlightLines(policy); }));
+      pageText.best =
+          std::min(pageText.best, SecondsOf([&] {
+                     Discarded sink;
+                     convert::WritePage(modFileIO::strLines, "velmora.css", sink, policy);
+                   }));
+      write.best = std::min(
+          write.best, SecondsOf([&] { modFileIO::WriteHTMLFile(page, "velmora.css", policy); }));
     }
   } catch (const platform::Error& error) {
     std::fprintf(stderr, "convert_stages: %s (error %d)\n", error.Description().c_str(),

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "convert/modConstants.h"
 #include "platform/Error.h"
 #include "testsupport/TestSupport.h"
 
@@ -26,8 +25,8 @@ class FileIOTest : public ::testing::Test {
 
   // Writes `lines` as a page and returns its bytes.
   std::string Page(std::vector<std::string> lines, const std::string& href) {
-    modFileIO::strLines = modFileIO::LineBuffer(lines);
-    modFileIO::WriteHTMLFile(folder_.File("page.html"), href);
+    modFileIO::strLines = convert::LineBuffer(lines);
+    modFileIO::WriteHTMLFile(folder_.File("page.html"), href, {});
     return ReadBytes(folder_.File("page.html"));
   }
 
@@ -80,7 +79,7 @@ TEST_F(FileIOTest, ReaderFailuresRaiseAndLeaveNoPartialBuffer) {
       {"", platform::ErrorNumber::FileNotFound},
   };
   for (const Case& c : cases) {
-    modFileIO::strLines = {"left over"};
+    modFileIO::strLines = convert::LineBuffer(std::vector<std::string>{"left over"});
     EXPECT_EQ(ErrorNumberOf([&] { modFileIO::ReadSourceFile(c.path); }), c.number) << c.path;
     EXPECT_TRUE(modFileIO::strLines.empty()) << c.path;
   }
@@ -92,78 +91,6 @@ TEST_F(FileIOTest, UnreadableSceneRaisesPermissionDenied) {
   fs::permissions(folder_.File("locked.pov"), fs::perms::none);
   EXPECT_EQ(ErrorNumberOf([&] { modFileIO::ReadSourceFile(folder_.File("locked.pov")); }),
             platform::ErrorNumber::PermissionDenied);
-}
-
-TEST_F(FileIOTest, PageHasPrologueLinkPreAndEpilogueInCrLf) {
-  EXPECT_EQ(Page({"sphere", "", "a<b>&c"}, "velmora.css"),
-            "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\"\r\n"
-            "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n"
-            "<html>\r\n"
-            "<head>\r\n"
-            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">\r\n"
-            "<link rel=\"stylesheet\" href=\"velmora.css\" type=\"text/css\">\r\n"
-            "<title>Title</title>\r\n"
-            "</head>\r\n"
-            "<body>\r\n"
-            "<pre>\r\n"
-            "sphere\r\n"
-            "\r\n"
-            "a&lt;b&gt;&amp;c\r\n"
-            "</pre>\r\n"
-            "</body>\r\n"
-            "</html>\r\n");
-}
-
-TEST_F(FileIOTest, LinkLineCarriesTheReferenceAsTyped) {
-  struct Case {
-    std::string href;
-    std::string sixthLine;
-  };
-  const Case cases[] = {
-      {"", "<title>Title</title>"},
-      {" ", R"(<link rel="stylesheet" href=" " type="text/css">)"},
-      {R"(a"b&c<d)", R"(<link rel="stylesheet" href="a"b&c<d" type="text/css">)"},
-      {"../styles/caf\xC3\xA9.css",
-       "<link rel=\"stylesheet\" href=\"../styles/caf\xE9.css\" type=\"text/css\">"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(testsupport::PageLines(Page({"x"}, c.href)).at(5), c.sixthLine) << c.href;
-  }
-}
-
-TEST_F(FileIOTest, PageLineEscapesSceneTextAndTurnsMarksIntoTags) {
-  using namespace modConstants;
-  struct Case {
-    std::string line;
-    std::string page;
-  };
-  const Case cases[] = {
-      {"plain text, 1.5", "plain text, 1.5"},
-      {"<0, 1> & \"q\"", "&lt;0, 1&gt; &amp; \"q\""},
-      {"&lt;", "&amp;lt;"},
-      {"%VELTAGLT%strong%VELTAGGT%", "%VELTAGLT%strong%VELTAGGT%"},
-      {std::string(1, kKeywordOpener) + "sphere" + kCloser,
-       R"(<strong class="POVkeyword">sphere</strong>)"},
-      {std::string(1, kOperatorOpener) + "<" + kCloser,
-       R"(<strong class="POVoperator">&lt;</strong>)"},
-      {std::string{kCommentOpener, kStringOpener, kBraceOpener, kCloser},
-       R"(<strong class="POVcomment"><strong class="POVstring"><strong class="POVbrace"></strong>)"},
-      {"caf\xC3\xA9 \xE2\x82\xAC \xC2\x81", "caf\xE9 \x80 \x81"},
-      {"\xE2\x86\x92 \xF0\x9F\x98\x80 \xC5\x81", "&#8594; &#128512; &#321;"},
-  };
-  for (const Case& c : cases) {
-    std::string page = "earlier ";  // the text already there stays as it was
-    modFileIO::AppendPageLine(page, c.line);
-    EXPECT_EQ(page, "earlier " + c.page) << testsupport::ShowMarks(c.line);
-  }
-}
-
-TEST_F(FileIOTest, EmptyBufferGivesAnEmptyPre) {
-  EXPECT_EQ(testsupport::PageLines(Page({}, "")).size(), 12u);
-  std::vector<std::string> page = testsupport::PageLines(Page({}, "velmora.css"));
-  ASSERT_EQ(page.size(), 13u);
-  EXPECT_EQ(page[9], "<pre>");
-  EXPECT_EQ(page[10], "</pre>");
 }
 
 TEST_F(FileIOTest, ExistingPageIsReplacedWhole) {
@@ -184,15 +111,16 @@ TEST_F(FileIOTest, FailedWriteLeavesTheEarlierPageAsItWas) {
       {folder_.File("folder.html"), platform::ErrorNumber::PathFileAccessError},
       {"", platform::ErrorNumber::BadFileNameOrNumber},
   };
-  modFileIO::strLines = {"later"};
+  modFileIO::strLines = convert::LineBuffer(std::vector<std::string>{"later"});
   for (const Case& c : cases) {
-    EXPECT_EQ(ErrorNumberOf([&] { modFileIO::WriteHTMLFile(c.target, "velmora.css"); }), c.number)
+    EXPECT_EQ(ErrorNumberOf([&] { modFileIO::WriteHTMLFile(c.target, "velmora.css", {}); }),
+              c.number)
         << c.target;
   }
   EXPECT_TRUE(fs::is_directory(folder_.Path() / "folder.html"));
 
   fs::permissions(folder_.File("page.html"), fs::perms::owner_read | fs::perms::group_read);
-  EXPECT_EQ(ErrorNumberOf([&] { modFileIO::WriteHTMLFile(folder_.File("page.html"), ""); }),
+  EXPECT_EQ(ErrorNumberOf([&] { modFileIO::WriteHTMLFile(folder_.File("page.html"), "", {}); }),
             platform::ErrorNumber::PermissionDenied);
   EXPECT_EQ(ReadBytes(folder_.File("page.html")), earlier);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_.Path()), fs::directory_iterator()), 2)
@@ -213,7 +141,7 @@ TEST_F(FileIOTest, PageShowsEverySceneLine) {
   };
   for (const Case& c : cases) {
     Read(c.bytes);
-    modFileIO::WriteHTMLFile(folder_.File("page.html"), "velmora.css");
+    modFileIO::WriteHTMLFile(folder_.File("page.html"), "velmora.css", {});
     EXPECT_EQ(testsupport::PageText(ReadBytes(folder_.File("page.html"))), c.shown)
         << testing::PrintToString(c.bytes);
   }

@@ -25,11 +25,6 @@ constexpr std::string_view kLineEndText = "\r\n";
 // and the line end adds one more: a rewritten line is at most four times its size, plus one.
 constexpr std::size_t kMaxRewrittenBytesPerByte = 4;
 
-// A scene smaller than this is highlighted in one piece; larger ones in parts, at most this
-// many, on as many processors.
-constexpr std::size_t kSmallestSplitScene = std::size_t{1} << 20;
-constexpr std::size_t kMostHighlightParts = 8;
-
 // The bytes that end the word in front of them. No byte of a character beyond ASCII is one.
 constexpr std::array<bool, 256> kIsDelimiterByte = [] {
   std::array<bool, 256> table{};
@@ -62,15 +57,16 @@ char LeadByteOf(std::string_view word) {
 enum class Kind : unsigned char {
   // A quote, "/", a brace, or a byte beyond ASCII: any step may act on it.
   Other,
-  // It can only join the word: no step before the word steps acts on it.
+  // It can only join the pending word: no quote, comment or brace step acts on it.
   WordOnly,
-  // An operator that no step before the operator step acts on.
+  // An operator that no quote, comment or brace step acts on.
   PlainOperator,
 };
 
 // What the operator list answers for the ASCII characters and the empty text, asked once a
 // run: the list does not change while a run lasts, and nearly every character is asked about.
-// It is also the one place that tells which characters take the short ways through the steps.
+// It is also the one place that tells which characters may skip the quote, comment and brace
+// steps.
 class CharacterKinds {
  public:
   CharacterKinds() {
@@ -121,7 +117,7 @@ class LineHighlighter {
   char* Run() {
     std::size_t pos = 0;
     while (pos < line_.size()) {
-      pos = InStringOrComment() ? PassQuietText(pos) : TakeShortWays(pos);
+      pos = InStringOrComment() ? PassStringOrCommentText(pos) : PassWordsAndPlainOperators(pos);
       if (pos < line_.size()) pos = Process(pos);
     }
     CopyUpTo(line_.size());
@@ -160,20 +156,21 @@ class LineHighlighter {
     Put(mark);
   }
 
-  // Inside strings and comments only a quote can matter, and in a block comment a "*" too;
-  // everything up to the next goes out as it is, and strWord stays empty.
-  std::size_t PassQuietText(std::size_t pos) {
+  // Inside strings and comments only a quote can end or open anything, and in a block comment
+  // a "*" too; everything up to the next goes out as it is, and no word is pending.
+  std::size_t PassStringOrCommentText(std::size_t pos) {
     const bool starMatters = run_.blnInBlockComment;
     while (pos < line_.size() && line_[pos] != '"' && !(starMatters && line_[pos] == '*')) ++pos;
     wordBegin_ = pos;
     return pos;
   }
 
-  // The characters from `pos` on that take a short way through the steps: most characters
-  // of a scene. A word-only character ends the word when a delimiter follows it; as every
-  // digit is one, whether a word ends is hard to foresee, so the loop keeps that out of its
-  // branches: it forms and looks up only a word that starts as some keyword does.
-  std::size_t TakeShortWays(std::size_t pos) {
+  // Passes the word-only characters and plain operators from `pos` on: most characters of a
+  // scene. Safe without the full steps because no quote, comment or brace step can act on
+  // them (CharacterKinds). A word-only character ends the word when a delimiter follows it;
+  // as every digit is one, whether a word ends is hard to foresee, so the loop keeps that out
+  // of its branches: it forms and looks up only a word that starts as some keyword does.
+  std::size_t PassWordsAndPlainOperators(std::size_t pos) {
     char leadByte = LeadByteOf(line_.substr(wordBegin_, pos - wordBegin_));
     while (pos < line_.size()) {
       const Kind kind = kinds_.KindOf(line_[pos]);
@@ -200,7 +197,7 @@ class LineHighlighter {
     const std::size_t end = CharacterEnd(begin);
     const char c = line_[begin];
     bool usedUp = false;
-    // 1. Every quote opens or closes a string, inside comments too.
+    // The quote: every one opens or closes a string, inside comments too.
     if (c == '"') {
       if (!run_.blnInString) {
         PutAt(wordBegin_, modConstants::kStringOpener);
@@ -210,7 +207,8 @@ class LineHighlighter {
         usedUp = true;
       }
     }
-    // 2. Comment openers, in front of the pending word.
+    // The comment openers "//" and "/*", outside strings and comments: the comment starts in
+    // front of the pending word.
     if (c == '/' && !InStringOrComment()) {
       if (IsAt(end, '/')) {
         PutAt(wordBegin_, modConstants::kCommentOpener);
@@ -220,19 +218,20 @@ class LineHighlighter {
         run_.blnInBlockComment = true;
       }
     }
-    // 3. The block-comment closer ends the comment even inside a string.
+    // The block-comment closer "*/" ends the comment even inside a string.
     if (run_.blnInBlockComment && c == '*' && IsAt(end, '/')) {
       run_.blnInBlockComment = false;
       usedUp = true;
     }
-    // A character used up by a closer goes out with it; the later steps see the empty text.
+    // A character used up by a closer goes out with it; the steps below see the empty text.
     if (usedUp) {
       PutAt(end, modConstants::kCloser);
       wordBegin_ = end;
       begin = end;
     }
     const std::string_view strChar = line_.substr(begin, end - begin);
-    // 4 to 8: the first that applies.
+    // Then the first that applies: text of a string or comment, a brace, an operator, or a
+    // character of the pending word.
     if (InStringOrComment()) {
       wordBegin_ = end;
     } else if (strChar == "{" || strChar == "}") {
@@ -240,7 +239,7 @@ class LineHighlighter {
     } else if (kinds_.IsOperator(strChar)) {
       PutSpan(modConstants::kOperatorOpener, begin, end);
     } else if (IsDelimiterAt(line_, end)) {
-      // 7 and 8: the character joins strWord, which ends in front of a delimiter.
+      // The character joins the pending word, which ends in front of a delimiter.
       EndWord(end);
     }
     return end;
@@ -252,10 +251,10 @@ class LineHighlighter {
     wordBegin_ = end;
   }
 
-  // 7. strWord, the stretch up to `end`, is complete: a keyword gets its span.
+  // The pending word, the stretch up to `end`, is complete: a keyword gets its span.
   void EndWord(std::size_t end) {
-    const std::string_view strWord = line_.substr(wordBegin_, end - wordBegin_);
-    if (modKeywords::IsKeyword(WithoutSpaces(strWord))) {
+    const std::string_view word = line_.substr(wordBegin_, end - wordBegin_);
+    if (modKeywords::IsKeyword(WithoutSpaces(word))) {
       PutAt(wordBegin_, modConstants::kKeywordOpener);
       PutAt(end, modConstants::kCloser);
     }
@@ -268,72 +267,77 @@ class LineHighlighter {
   char* out_;
   // The line is written out up to here.
   std::size_t copied_ = 0;
-  // strWord, the pending word: from here to the character in hand.
+  // The pending word: from here to the character in hand.
   std::size_t wordBegin_ = 0;
   bool blnInLineComment_ = false;
 };
 
-// The lines [first, last) of strLines, highlighted from `entry` on.
+// The lines [first, last) of a buffer, highlighted from `entry` on.
 struct HighlightedPart {
-  modFileIO::LineBuffer lines;
+  convert::LineBuffer lines;
   RunState entry;
   RunState exit;
 };
 
-HighlightedPart HighlightPart(std::size_t first, std::size_t last, RunState entry,
-                              const CharacterKinds& kinds) {
+HighlightedPart HighlightPart(const convert::LineBuffer& scene, std::size_t first, std::size_t last,
+                              RunState entry, const CharacterKinds& kinds) {
   HighlightedPart part;
   part.entry = entry;
   part.exit = entry;
   part.lines.reserve(last - first);
   for (std::size_t index = first; index < last; ++index) {
-    const std::string_view line = modFileIO::strLines[index];
-    char* const strLineOut = part.lines.LineRoom(kMaxRewrittenBytesPerByte * line.size() + 1);
+    const std::string_view line = scene[index];
+    const std::size_t room = kMaxRewrittenBytesPerByte * line.size() + 1;
+    char* const strLineOut = part.lines.LineRoom(room);
     LineHighlighter highlighter(line, part.exit, kinds, strLineOut);
-    part.lines.AddWrittenLine(static_cast<std::size_t>(highlighter.Run() - strLineOut));
+    const auto written = static_cast<std::size_t>(highlighter.Run() - strLineOut);
+    assert(written <= room);
+    part.lines.AddWrittenLine(written);
     part.exit = highlighter.State();
   }
   return part;
 }
 
-// Where each part of strLines starts that is highlighted on a processor of its own, and where
-// the last one ends: parts of about equal size, as many as there are processors to use, and
-// a single one for a scene too small to be worth a thread.
-std::vector<std::size_t> PartBounds(const modFileIO::LineBuffer& lines) {
-  const std::size_t total = lines.TextSize();
-  const std::size_t count =
-      total < kSmallestSplitScene
-          ? 1
-          : std::min<std::size_t>(platform::ProcessorsAvailable(), kMostHighlightParts);
-  return lines.RunsOf((total + count - 1) / count);
+// Where each part of `scene` starts that is highlighted on a thread of its own, and where
+// the last one ends: parts of about equal size, as many as the policy gives.
+std::vector<std::size_t> PartBounds(const convert::LineBuffer& scene,
+                                    const convert::ConversionPolicy& policy) {
+  const std::size_t total = scene.TextSize();
+  const std::size_t count = policy.HighlightParts(total);
+  return scene.RunsOf((total + count - 1) / count);
 }
 
 }  // namespace
 
-void HighlightLines() {
+convert::LineBuffer Highlight(const convert::LineBuffer& scene,
+                              const convert::ConversionPolicy& policy) {
   try {
     const CharacterKinds kinds;
-    const std::vector<std::size_t> bounds = PartBounds(modFileIO::strLines);
+    const std::vector<std::size_t> bounds = PartBounds(scene, policy);
     std::vector<HighlightedPart> parts(bounds.size() - 1);
     // Each part on a thread of its own, the calling one included.
     platform::RunTogether(parts.size(), static_cast<unsigned>(parts.size()), [&](std::size_t part) {
-      parts[part] = HighlightPart(bounds[part], bounds[part + 1], {}, kinds);
+      parts[part] = HighlightPart(scene, bounds[part], bounds[part + 1], {}, kinds);
     });
     // Every part was taken to start outside strings and comments; one that really starts
     // inside one is done again from there, now that its state is known.
-    modFileIO::LineBuffer highlighted;
+    convert::LineBuffer highlighted;
     RunState run;
     for (std::size_t part = 0; part < parts.size(); ++part) {
       if (parts[part].entry != run) {
-        parts[part] = HighlightPart(bounds[part], bounds[part + 1], run, kinds);
+        parts[part] = HighlightPart(scene, bounds[part], bounds[part + 1], run, kinds);
       }
       run = parts[part].exit;
       highlighted.Append(std::move(parts[part].lines));
     }
-    modFileIO::strLines = std::move(highlighted);
+    return highlighted;
   } catch (const std::bad_alloc&) {
     platform::Raise(platform::ErrorNumber::OutOfMemory, "HighlightLines");
   }
+}
+
+void HighlightLines(const convert::ConversionPolicy& policy) {
+  modFileIO::strLines = Highlight(modFileIO::strLines, policy);
 }
 
 bool IsDelimiter(std::string_view text) {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/PageWriter.h"
 #include "convert/modConstants.h"
-#include "convert/modFileIO.h"
 #include "platform/FileSystemObject.h"
 #include "platform/TextCodec.h"
 #include "testsupport/TestSupport.h"
@@ -24,11 +24,10 @@ using testsupport::ShowMarks;
 using Lines = std::vector<std::string>;
 
 // Highlights `scene` as one buffer (one call) and shows the result with readable marks.
-Lines Highlight(const Lines& scene) {
-  modFileIO::strLines = modFileIO::LineBuffer(scene);
-  modVELMORA::HighlightLines();
+Lines Highlight(const Lines& scene, const convert::ConversionPolicy& policy = {}) {
+  const convert::LineBuffer highlighted = modVELMORA::Highlight(convert::LineBuffer(scene), policy);
   Lines shown;
-  for (std::string_view line : modFileIO::strLines) shown.push_back(ShowMarks(line));
+  for (std::string_view line : highlighted) shown.push_back(ShowMarks(line));
   return shown;
 }
 
@@ -190,10 +189,10 @@ TEST_F(HighlighterTest, PageShowsOnlyTheHighlightersTags) {
        R"(<strong class="POVstring">"POVkeyword"</strong>%VELTAGGT%)"},
   };
   for (const Case& c : cases) {
-    modFileIO::strLines = {c.scene};
-    modVELMORA::HighlightLines();
+    const convert::LineBuffer highlighted =
+        modVELMORA::Highlight(convert::LineBuffer(Lines{c.scene}), {});
     std::string page;
-    modFileIO::AppendPageLine(page, modFileIO::strLines.at(0));
+    convert::AppendPageLine(page, highlighted[0]);
     EXPECT_EQ(page, c.page) << c.scene;
   }
 }
@@ -213,42 +212,36 @@ TEST_F(HighlighterTest, MarksOnlyInsertAcrossManyGeneratedBuffers) {
     for (std::string& line : scene) {
       for (std::size_t n = pick(24); n > 0; --n) line += fragments[pick(std::size(fragments))];
     }
-    modFileIO::strLines = modFileIO::LineBuffer(scene);
-    modVELMORA::HighlightLines();
-    ASSERT_EQ(modFileIO::strLines.size(), scene.size());
+    const convert::LineBuffer lines = modVELMORA::Highlight(convert::LineBuffer(scene), {});
+    ASSERT_EQ(lines.size(), scene.size());
     for (std::size_t i = 0; i < scene.size(); ++i) {
-      const std::string_view highlighted = modFileIO::strLines[i];
+      const std::string_view highlighted = lines[i];
       EXPECT_EQ(WithoutMarks(highlighted), scene[i]) << scene[i];
       EXPECT_TRUE(MarksFallBetweenCharacters(highlighted)) << ShowMarks(highlighted);
     }
-    modFileIO::PageInMemory page;
-    modFileIO::WritePage(modFileIO::strLines, "", page);
+    convert::PageInMemory page;
+    convert::WritePage(lines, "", page, {});
     EXPECT_EQ(testsupport::PageText(page.page), scene) << testing::PrintToString(scene);
   }
 }
 
-// A large scene is highlighted in parts at once, each taken to start outside strings and
-// comments; a part that starts inside one must come out as if done after the one before.
-TEST_F(HighlighterTest, ALargeSceneComesOutAsIfItsLinesWereDoneOneAfterAnother) {
-  // The filler changes no state, so its page line is the same wherever it repeats.
-  const std::string filler = "<1,2,3>, <4,5,6>,";
-  const Lines pattern = {"/* header", filler, "*/ sphere", filler, "\"runs on", filler,
-                         "ends\" box", filler, "/* \"both", filler, "\" */ x", filler};
-  const Lines reference = Highlight(pattern);
-  Lines scene;
-  Lines expected;
-  for (int round = 0; round < 2; ++round) {
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-      const std::size_t copies = pattern[i] == filler ? 20011 : 1;
-      scene.insert(scene.end(), copies, pattern[i]);
-      expected.insert(expected.end(), copies, reference[i]);
-    }
-  }
-  ASSERT_GT(scene.size() * filler.size(), std::size_t{2} << 20) << "too small to be split";
-  const Lines shown = Highlight(scene);
-  ASSERT_EQ(shown.size(), expected.size());
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    ASSERT_EQ(shown[i], expected[i]) << "line " << i << ": " << scene[i];
+// A scene cut into parts is highlighted in all of them at once, each taken to start outside
+// strings and comments; a part that starts inside one must come out as if done after the one
+// before. The lines are of one size, so the cuts fall between lines 2k/n: inside the string
+// of lines 0 to 2 and inside the comment of lines 3 to 5.
+TEST_F(HighlighterTest, ASceneCutIntoPartsComesOutAsIfItsLinesWereDoneOneAfterAnother) {
+  const Lines scene = {R"("a string)", "runs on  ", R"(to " box )", "/* a note",
+                       "and more ",    "*/ sphere", "x = 1    ",    "y = 2    "};
+  const Lines oneAfterAnother = Highlight(scene);
+  // The cuts matter: from a closed state, the lines after them would come out otherwise.
+  ASSERT_NE(Highlight({scene[2]}), Lines{oneAfterAnother[2]});
+  ASSERT_NE(Highlight({scene[4], scene[5]}), (Lines{oneAfterAnother[4], oneAfterAnother[5]}));
+
+  for (unsigned parts : {2u, 4u, 8u}) {
+    convert::ConversionPolicy policy;
+    policy.smallestSplitScene = 0;
+    policy.processors = parts;
+    EXPECT_EQ(Highlight(scene, policy), oneAfterAnother) << parts << " parts";
   }
 }
 
@@ -256,12 +249,11 @@ TEST_F(HighlighterTest, LargeBuffersAreHighlightedCompletely) {
   Lines mesh(300000, "<1,2,3>,");
   mesh.front() = "/* mesh";
   mesh.back() = "*/ sphere";
-  modFileIO::strLines = modFileIO::LineBuffer(mesh);
-  modVELMORA::HighlightLines();
-  ASSERT_EQ(modFileIO::strLines.size(), mesh.size());
-  EXPECT_EQ(ShowMarks(modFileIO::strLines.front()), "⟨C⟩/* mesh");
-  EXPECT_EQ(modFileIO::strLines[150000], "<1,2,3>,");  // still inside the comment
-  EXPECT_EQ(ShowMarks(modFileIO::strLines.back()), "*⟨/⟩⟨O⟩/⟨/⟩⟨K⟩ sphere⟨/⟩");
+  const Lines highlighted = Highlight(mesh, convert::ConversionPolicy::ForThisMachine());
+  ASSERT_EQ(highlighted.size(), mesh.size());
+  EXPECT_EQ(highlighted.front(), "⟨C⟩/* mesh");
+  EXPECT_EQ(highlighted[150000], "<1,2,3>,");  // still inside the comment
+  EXPECT_EQ(highlighted.back(), "*⟨/⟩⟨O⟩/⟨/⟩⟨K⟩ sphere⟨/⟩");
 
   // 600,000 characters of braces, then a string of 400,002.
   const std::string braces = Repeat("{} ", 200000);

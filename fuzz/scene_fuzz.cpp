@@ -1,6 +1,8 @@
 // Arbitrary file bytes through the whole conversion in memory: the text layer, the reader,
 // the highlighter with the default lists, and the page writer. Aborts (a finding) unless the
-// page shows exactly the decoded scene lines and its body holds no tag but the spans'.
+// page shows exactly the decoded scene lines and its body holds no tag but the spans'. Every
+// input is also highlighted cut into parts and its page built in small batches on several
+// threads, which must give the one-piece result byte for byte.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/ConversionPolicy.h"
+#include "convert/PageWriter.h"
 #include "convert/modConstants.h"
 #include "convert/modFileIO.h"
 #include "convert/modVELMORA.h"
@@ -46,6 +50,28 @@ void RequireOnlySpanTags(std::string_view line) {
   }
 }
 
+// Splits every scene, into 2 to 8 parts as the input's size picks, and builds its page text
+// in batches of a few lines.
+convert::ConversionPolicy SplittingPolicy(std::size_t size) {
+  convert::ConversionPolicy policy;
+  policy.smallestSplitScene = 0;
+  policy.processors = 2 + static_cast<unsigned>(size % 7);
+  policy.pageBatchBytes = 64;
+  policy.mostPageTextWorkers = 2;
+  return policy;
+}
+
+std::string PageOf(const convert::LineBuffer& highlighted,
+                   const convert::ConversionPolicy& policy) {
+  convert::PageInMemory page;
+  convert::WritePage(highlighted, "velmora.css", page, policy);
+  return std::move(page.page);
+}
+
+bool SameLines(const convert::LineBuffer& a, const convert::LineBuffer& b) {
+  return std::ranges::equal(a, b);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -58,13 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> expected = testsupport::SceneLines(bytes);
 
   platform::TextStream stream(bytes);
-  modFileIO::ReadLines(stream);
-  Require(std::ranges::equal(modFileIO::strLines, expected),
-          "the reader's lines differ from the decoded lines");
+  const convert::LineBuffer scene = modFileIO::ReadLines(stream);
+  Require(std::ranges::equal(scene, expected), "the reader's lines differ from the decoded lines");
 
-  modVELMORA::HighlightLines();
-  const modFileIO::LineBuffer& highlighted = modFileIO::strLines;
+  const convert::ConversionPolicy onePiece;
+  const convert::LineBuffer highlighted = modVELMORA::Highlight(scene, onePiece);
   Require(highlighted.size() == expected.size(), "the highlighter changed the number of lines");
+  const convert::ConversionPolicy splitting = SplittingPolicy(size);
+  Require(SameLines(modVELMORA::Highlight(scene, splitting), highlighted),
+          "the scene highlighted in parts differs from the one-piece result");
   for (std::size_t i = 0; i < expected.size(); ++i) {
     std::string text(highlighted[i]);
     std::erase_if(text, modConstants::IsSpanMark);
@@ -72,20 +100,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             expected[i]);
   }
 
-  modFileIO::PageInMemory page;
-  modFileIO::WritePage(highlighted, "velmora.css", page);
+  const std::string page = PageOf(highlighted, onePiece);
+  Require(PageOf(highlighted, splitting) == page,
+          "the page built in batches differs from the one-piece page");
   std::vector<std::string_view> body;
   bool inBody = false;
-  for (std::size_t start = 0, end; start < page.page.size(); start = end + 2) {
-    end = page.page.find("\r\n", start);
+  for (std::size_t start = 0, end; start < page.size(); start = end + 2) {
+    end = page.find("\r\n", start);
     Require(end != std::string::npos, "a page line without CR LF");
-    std::string_view line = std::string_view(page.page).substr(start, end - start);
+    std::string_view line = std::string_view(page).substr(start, end - start);
     if (line == "</pre>") inBody = false;
     if (inBody) body.push_back(line);
     if (line == "<pre>") inBody = true;
   }
   Require(body.size() == expected.size(), "the page body has a different number of lines");
   for (std::string_view line : body) RequireOnlySpanTags(line);
-  Require(testsupport::PageText(page.page) == expected, "the page does not show the scene text");
+  Require(testsupport::PageText(page) == expected, "the page does not show the scene text");
   return 0;
 }

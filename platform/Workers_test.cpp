@@ -9,10 +9,6 @@
 
 namespace {
 
-TEST(WorkersTest, ProcessorsAvailableIsAtLeastOne) {
-  EXPECT_GE(platform::ProcessorsAvailable(), 1u);
-}
-
 TEST(WorkersTest, RunTogetherRunsEveryTaskOnce) {
   for (std::size_t tasks : {0, 1, 2, 7, 100}) {
     for (unsigned helpers : {0u, 1u, 4u}) {

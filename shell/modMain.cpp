@@ -1,5 +1,6 @@
 #include "shell/modMain.h"
 
+#include "convert/ConversionPolicy.h"
 #include "convert/modCSS.h"
 #include "convert/modFileIO.h"
 #include "convert/modVELMORA.h"
@@ -29,9 +30,10 @@ void ExitProgram() {
 
 void RunConversion(const std::string& strSource, const std::string& strTarget,
                    const std::string& strStyle) {
+  const convert::ConversionPolicy policy = convert::ConversionPolicy::ForThisMachine();
   modFileIO::ReadSourceFile(strSource);
-  modVELMORA::HighlightLines();
-  modFileIO::WriteHTMLFile(strTarget, strStyle);
+  modVELMORA::HighlightLines(policy);
+  modFileIO::WriteHTMLFile(strTarget, strStyle, policy);
 }
 
 }  // namespace modMain

@@ -77,19 +77,20 @@ TEST(SortArray, IgnoringCaseKeepsTheExchangeSortsOrderOfCaseVariants) {
 }
 
 TEST(SortArray, SortsAHundredThousandEntriesBothWays) {
-  Items items;
+  // Zero-padded numbers: made in this order, they are in ascending order already.
+  Items ascending;
   for (int i = 0; i < 100'000; ++i) {
-    items.emplace_back("w");
-    items.back() += std::to_string(i);
+    const std::string digits = std::to_string(i);
+    std::string& entry = ascending.emplace_back("w");
+    entry.append(5 - digits.size(), '0').append(digits);
   }
+  Items items = ascending;
   std::shuffle(items.begin(), items.end(), std::mt19937(1));
-  Items expected = items;
-  std::sort(expected.begin(), expected.end());
 
   modSort::SortArray(items, true, false);
-  EXPECT_EQ(items, expected);
+  EXPECT_EQ(items, ascending);
   modSort::SortArray(items, false, false);
-  EXPECT_TRUE(std::equal(items.begin(), items.end(), expected.rbegin(), expected.rend()));
+  EXPECT_EQ(items, Items(ascending.rbegin(), ascending.rend()));
 }
 
 TEST(SwapItems, ExchangesWholeContents) {

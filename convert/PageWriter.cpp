@@ -1,0 +1,210 @@
+#include "convert/PageWriter.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "convert/modConstants.h"
+#include "platform/TextCodec.h"
+#include "platform/TextOutputFile.h"  // kLineEnd
+#include "platform/Workers.h"
+
+namespace convert {
+namespace {
+
+constexpr std::string_view kPrologue[] = {
+    R"(<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Transitional//EN")",
+    R"("http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd">)",
+    "<html>",
+    "<head>",
+    R"(<meta http-equiv="Content-Type" content="text/html; charset=iso-8859-1">)",
+};
+constexpr std::string_view kLinkStart = R"(<link rel="stylesheet" href=")";
+constexpr std::string_view kLinkEnd = R"(" type="text/css">)";
+constexpr std::string_view kHeadEnd[] = {"<title>Title</title>", "</head>", "<body>", "<pre>"};
+constexpr std::string_view kEpilogue[] = {"</pre>", "</body>", "</html>"};
+
+// The page text of a character beyond ASCII: its Windows-1252 byte, or "&#N;" for one the
+// code page lacks.
+struct CodePointText {
+  std::array<char, 12> bytes;  // "&#1114111;" at most
+  std::size_t size;
+};
+
+CodePointText PageTextOf(char32_t codePoint) {
+  CodePointText text{};
+  if (auto byte = platform::EncodeWindows1252(codePoint)) {
+    text.bytes[0] = static_cast<char>(*byte);
+    text.size = 1;
+    return text;
+  }
+  auto [end, error] = std::to_chars(text.bytes.data() + 2, text.bytes.data() + text.bytes.size(),
+                                    static_cast<std::uint32_t>(codePoint));
+  (void)error;  // the buffer holds any code point
+  text.bytes[0] = '&';
+  text.bytes[1] = '#';
+  *end++ = ';';
+  text.size = static_cast<std::size_t>(end - text.bytes.data());
+  return text;
+}
+
+void AppendCodePoint(std::string& out, char32_t codePoint) {
+  CodePointText text = PageTextOf(codePoint);
+  out.append(text.bytes.data(), text.size);
+}
+
+// What each byte of a highlighted line becomes in the page: itself, an entity, or a tag.
+// Every entry is padded to a fixed width so that it is copied in one fixed-size move; size 0
+// marks the bytes of a character beyond ASCII, which is decoded and encoded instead.
+constexpr std::size_t kPageTextWidth = 32;
+struct PageByte {
+  std::array<char, kPageTextWidth> text;
+  std::size_t size;
+};
+
+constexpr std::array<PageByte, 256> kPageBytes = [] {
+  std::array<PageByte, 256> table{};
+  auto set = [&table](std::size_t b, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) table[b].text[i] = text[i];
+    table[b].size = text.size();
+  };
+  for (std::size_t b = 0; b < 0x80; ++b) {
+    table[b].text[0] = static_cast<char>(b);
+    table[b].size = 1;
+  }
+  for (std::size_t b = 0x80; b < 0x100; ++b) set(b, modConstants::TagForMark(static_cast<char>(b)));
+  set('&', "&amp;");
+  set('<', "&lt;");
+  set('>', "&gt;");
+  return table;
+}();
+
+// The bytes that stand for themselves in the page; kept apart from the page texts so that the
+// copy of plain text reads a small table.
+constexpr std::array<bool, 256> kPlainPageBytes = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t b = 0; b < 0x80; ++b) table[b] = kPageBytes[b].size == 1;
+  return table;
+}();
+
+// The sizes of kPageBytes in a small table of their own, for the sizing pass.
+constexpr std::array<std::uint8_t, 256> kPageSizes = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (std::size_t b = 0; b < table.size(); ++b) {
+    table[b] = static_cast<std::uint8_t>(kPageBytes[b].size);
+  }
+  return table;
+}();
+
+// Decodes the character beyond ASCII at `pos` and steps past it. A copy of the position is
+// handed to the decoder so that the callers' loop index can stay in a register.
+CodePointText NextCodePointText(std::string_view line, std::size_t& pos) {
+  std::size_t next = pos;
+  CodePointText text = PageTextOf(platform::NextCodePoint(line, next));
+  pos = next;
+  return text;
+}
+
+// The size of the page text of `highlightedLine`.
+std::size_t PageLineSize(std::string_view highlightedLine) {
+  std::size_t size = 0;
+  for (std::size_t pos = 0; pos < highlightedLine.size();) {
+    if (std::size_t byteSize = kPageSizes[static_cast<unsigned char>(highlightedLine[pos])]) {
+      size += byteSize;
+      ++pos;
+    } else {
+      size += NextCodePointText(highlightedLine, pos).size;
+    }
+  }
+  return size;
+}
+
+// The style reference goes into the page as typed, only re-encoded for the page's code page.
+void AppendUnescaped(std::string& out, std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      out += text[pos++];
+    } else {
+      AppendCodePoint(out, platform::NextCodePoint(text, pos));
+    }
+  }
+}
+
+void AppendLines(std::string& out, std::span<const std::string_view> lines) {
+  for (std::string_view line : lines) {
+    out.append(line);
+    out.append(platform::kLineEnd);
+  }
+}
+
+// The page text of the lines [first, last) of `lines`.
+void AppendPageLines(std::string& out, const LineBuffer& lines, std::size_t first,
+                     std::size_t last) {
+  for (std::size_t index = first; index < last; ++index) {
+    AppendPageLine(out, lines[index]);
+    out.append(platform::kLineEnd);
+  }
+}
+
+void WriteBody(const LineBuffer& lines, PageSink& sink, const ConversionPolicy& policy) {
+  // Batches of highlighted text, each built in one piece.
+  const std::vector<std::size_t> bounds = lines.RunsOf(policy.pageBatchBytes);
+  platform::ProduceInOrder(
+      bounds.size() - 1, policy.PageTextWorkers(),
+      [&](std::size_t batch, std::string& text) {
+        AppendPageLines(text, lines, bounds[batch], bounds[batch + 1]);
+      },
+      [&](std::string_view text) { sink.Write(text); });
+}
+
+}  // namespace
+
+void AppendPageLine(std::string& out, std::string_view highlightedLine) {
+  const std::size_t start = out.size();
+  // Room for one padded entry past the end, so that every entry is copied whole.
+  out.resize(start + PageLineSize(highlightedLine) + kPageTextWidth);
+  char* dest = out.data() + start;
+  for (std::size_t pos = 0; pos < highlightedLine.size();) {
+    const unsigned char byte = static_cast<unsigned char>(highlightedLine[pos]);
+    if (kPlainPageBytes[byte]) {
+      *dest++ = static_cast<char>(byte);
+      ++pos;
+      continue;
+    }
+    const PageByte& entry = kPageBytes[byte];
+    if (entry.size != 0) {
+      std::memcpy(dest, entry.text.data(), kPageTextWidth);
+      dest += entry.size;
+      ++pos;
+    } else {
+      CodePointText text = NextCodePointText(highlightedLine, pos);
+      std::memcpy(dest, text.bytes.data(), text.bytes.size());
+      dest += text.size;
+    }
+  }
+  out.resize(static_cast<std::size_t>(dest - out.data()));
+}
+
+void WritePage(const LineBuffer& lines, std::string_view styleHref, PageSink& sink,
+               const ConversionPolicy& policy) {
+  std::string head;
+  AppendLines(head, kPrologue);
+  if (!styleHref.empty()) {
+    head.append(kLinkStart);
+    AppendUnescaped(head, styleHref);
+    head.append(kLinkEnd);
+    head.append(platform::kLineEnd);
+  }
+  AppendLines(head, kHeadEnd);
+  sink.Write(head);
+  WriteBody(lines, sink, policy);
+  std::string tail;
+  AppendLines(tail, kEpilogue);
+  sink.Write(tail);
+}
+
+}  // namespace convert

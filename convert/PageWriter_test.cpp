@@ -1,0 +1,92 @@
+#include "convert/PageWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/modConstants.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+// The page for `lines`, written in memory.
+std::string Page(const std::vector<std::string>& lines, const std::string& href) {
+  convert::PageInMemory page;
+  convert::WritePage(convert::LineBuffer(lines), href, page, {});
+  return page.page;
+}
+
+TEST(PageWriterTest, PageHasPrologueLinkPreAndEpilogueInCrLf) {
+  EXPECT_EQ(Page({"sphere", "", "a<b>&c"}, "velmora.css"),
+            "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\"\r\n"
+            "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">\r\n"
+            "<html>\r\n"
+            "<head>\r\n"
+            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">\r\n"
+            "<link rel=\"stylesheet\" href=\"velmora.css\" type=\"text/css\">\r\n"
+            "<title>Title</title>\r\n"
+            "</head>\r\n"
+            "<body>\r\n"
+            "<pre>\r\n"
+            "sphere\r\n"
+            "\r\n"
+            "a&lt;b&gt;&amp;c\r\n"
+            "</pre>\r\n"
+            "</body>\r\n"
+            "</html>\r\n");
+}
+
+TEST(PageWriterTest, LinkLineCarriesTheReferenceAsTyped) {
+  struct Case {
+    std::string href;
+    std::string sixthLine;
+  };
+  const Case cases[] = {
+      {"", "<title>Title</title>"},
+      {" ", R"(<link rel="stylesheet" href=" " type="text/css">)"},
+      {R"(a"b&c<d)", R"(<link rel="stylesheet" href="a"b&c<d" type="text/css">)"},
+      {"../styles/caf\xC3\xA9.css",
+       "<link rel=\"stylesheet\" href=\"../styles/caf\xE9.css\" type=\"text/css\">"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(testsupport::PageLines(Page({"x"}, c.href)).at(5), c.sixthLine) << c.href;
+  }
+}
+
+TEST(PageWriterTest, PageLineEscapesSceneTextAndTurnsMarksIntoTags) {
+  using namespace modConstants;
+  struct Case {
+    std::string line;
+    std::string page;
+  };
+  const Case cases[] = {
+      {"plain text, 1.5", "plain text, 1.5"},
+      {"<0, 1> & \"q\"", "&lt;0, 1&gt; &amp; \"q\""},
+      {"&lt;", "&amp;lt;"},
+      {"%VELTAGLT%strong%VELTAGGT%", "%VELTAGLT%strong%VELTAGGT%"},
+      {std::string(1, kKeywordOpener) + "sphere" + kCloser,
+       R"(<strong class="POVkeyword">sphere</strong>)"},
+      {std::string(1, kOperatorOpener) + "<" + kCloser,
+       R"(<strong class="POVoperator">&lt;</strong>)"},
+      {std::string{kCommentOpener, kStringOpener, kBraceOpener, kCloser},
+       R"(<strong class="POVcomment"><strong class="POVstring"><strong class="POVbrace"></strong>)"},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xC2\x81", "caf\xE9 \x80 \x81"},
+      {"\xE2\x86\x92 \xF0\x9F\x98\x80 \xC5\x81", "&#8594; &#128512; &#321;"},
+  };
+  for (const Case& c : cases) {
+    std::string page = "earlier ";  // the text already there stays as it was
+    convert::AppendPageLine(page, c.line);
+    EXPECT_EQ(page, "earlier " + c.page) << testsupport::ShowMarks(c.line);
+  }
+}
+
+TEST(PageWriterTest, EmptyBufferGivesAnEmptyPre) {
+  EXPECT_EQ(testsupport::PageLines(Page({}, "")).size(), 12u);
+  std::vector<std::string> page = testsupport::PageLines(Page({}, "velmora.css"));
+  ASSERT_EQ(page.size(), 13u);
+  EXPECT_EQ(page[9], "<pre>");
+  EXPECT_EQ(page[10], "</pre>");
+}
+
+}  // namespace
