@@ -1,20 +1,24 @@
 // convert_stages: where a conversion's time goes. Runs the stages of one conversion of SCENE
-// to PAGE on their own and prints the best time of each over RUNS runs:
+// to PAGE on their own, on this thread, window after window as the run streams them, and
+// prints the best time of each over RUNS runs:
 //
 //   convert_stages SCENE PAGE [RUNS]
 //
-// "page text" builds every page line without writing it (on as many processors as the page
-// writer uses); "write page" is the whole writer, the file and its rename included.
+// "read scene" reads and decodes every window; "highlight" and "page text" work on windows
+// already read; "whole run" is the conversion on one core as the converter does it, the page
+// file and its rename included.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "convert/ConversionPolicy.h"
+#include "convert/ConversionRun.h"
 #include "convert/PageWriter.h"
 #include "convert/modFileIO.h"
 #include "convert/modVELMORA.h"
@@ -32,12 +36,15 @@ double SecondsOf(const std::function<void()>& stage) {
 struct Stage {
   const char* name;
   double best = 1e300;
+  void Time(const std::function<void()>& stage) { best = std::min(best, SecondsOf(stage)); }
 };
 
-// The page text without the file: each part is dropped once built.
-class Discarded final : public convert::PageSink {
- public:
-  void Write(std::string_view) override {}
+// The scene's windows, kept for the stages after reading.
+struct Window {
+  std::string text;
+  convert::LineBuffer scene;
+  convert::LineBuffer highlighted;
+  std::string page;
 };
 
 }  // namespace
@@ -51,29 +58,41 @@ int main(int argc, char** argv) {
   const std::string page = argv[2];
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
   const double sceneMegabytes = static_cast<double>(std::filesystem::file_size(scene)) / 1e6;
+  const convert::ConversionPolicy oneCore;
 
-  Stage read{"read scene"}, highlight{"highlight"}, pageText{"page text"}, write{"write page"};
+  Stage read{"read scene"}, highlight{"highlight"}, pageText{"page text"}, whole{"whole run"};
   try {
     modMain::Main();
-    const convert::ConversionPolicy policy = convert::ConversionPolicy::ForThisMachine();
     for (int run = 0; run < runs; ++run) {
-      read.best = std::min(read.best, SecondsOf([&] { modFileIO::ReadSourceFile(scene); }));
-      highlight.best =
-          std::min(highlight.best, SecondsOf([&] { modVELMORA::HighlightLines(policy); }));
-      pageText.best =
-          std::min(pageText.best, SecondsOf([&] {
-                     Discarded sink;
-                     convert::WritePage(modFileIO::strLines, "velmora.css", sink, policy);
-                   }));
-      write.best = std::min(
-          write.best, SecondsOf([&] { modFileIO::WriteHTMLFile(page, "velmora.css", policy); }));
+      std::list<Window> windows;
+      read.Time([&] {
+        modFileIO::SceneReader reader(scene);
+        for (;;) {
+          Window& window = windows.emplace_back();
+          if (reader.ReadWindow(oneCore.windowBytes, window.text, window.scene) !=
+              modFileIO::SceneReader::Window::Lines) {
+            windows.pop_back();
+            break;
+          }
+        }
+      });
+      highlight.Time([&] {
+        modVELMORA::OpenSpans open;
+        for (Window& window : windows) {
+          open = modVELMORA::HighlightLines(window.scene, open, window.highlighted);
+        }
+      });
+      pageText.Time([&] {
+        for (Window& window : windows) convert::AppendPageLines(window.page, window.highlighted);
+      });
+      whole.Time([&] { convert::ConvertScene(scene, page, "velmora.css", oneCore); });
     }
   } catch (const platform::Error& error) {
     std::fprintf(stderr, "convert_stages: %s (error %d)\n", error.Description().c_str(),
                  error.Number());
     return 1;
   }
-  for (const Stage& stage : {read, highlight, pageText, write}) {
+  for (const Stage& stage : {read, highlight, pageText, whole}) {
     std::printf("  %-11s %6.3f s  %7.1f MB/s of scene\n", stage.name, stage.best,
                 sceneMegabytes / stage.best);
   }

@@ -5,20 +5,25 @@
 #include "platform/Workers.h"
 
 namespace convert {
+namespace {
+
+// Past a few workers the writing of the page file is what they would all wait for.
+constexpr unsigned kMostWorkers = 6;
+// Windows read ahead of the workers and waiting for the writer, beside one per worker.
+constexpr std::size_t kWindowsBesideWorkers = 4;
+
+}  // namespace
 
 ConversionPolicy ConversionPolicy::ForThisMachine() {
+  // The calling thread writes the page; on one processor it does everything.
+  return WithWorkers(std::min(platform::ProcessorsAvailable() - 1, kMostWorkers));
+}
+
+ConversionPolicy ConversionPolicy::WithWorkers(unsigned workers) {
   ConversionPolicy policy;
-  policy.processors = platform::ProcessorsAvailable();
+  policy.workers = workers;
+  policy.windowsInFlight = workers == 0 ? 1 : workers + kWindowsBesideWorkers;
   return policy;
-}
-
-std::size_t ConversionPolicy::HighlightParts(std::size_t sceneBytes) const {
-  if (sceneBytes < smallestSplitScene) return 1;
-  return std::clamp<std::size_t>(processors, 1, std::max<std::size_t>(mostHighlightParts, 1));
-}
-
-unsigned ConversionPolicy::PageTextWorkers() const {
-  return std::min(std::max(processors, 1u) - 1, mostPageTextWorkers);
 }
 
 }  // namespace convert

@@ -1,6 +1,7 @@
-// How a conversion spreads its work over the processors: when a scene is worth splitting,
-// into how many parts, and how many threads build the page text. One value that the run
-// passes into the stages, so that tests and the fuzzer can force each path on any machine.
+// How a conversion streams its scene: the size of the windows of lines it is read, highlighted
+// and written in, how many are in flight at once, and how many threads work on them. One
+// value that the run passes into the stages, so that tests and the fuzzer can force each path
+// on any machine.
 #pragma once
 
 #include <cstddef>
@@ -8,26 +9,21 @@
 namespace convert {
 
 struct ConversionPolicy {
-  // A scene smaller than this is highlighted in one piece.
-  std::size_t smallestSplitScene = std::size_t{1} << 20;
-  // A larger one in at most this many parts, one per processor.
-  std::size_t mostHighlightParts = 8;
-  // The highlighted text of one batch of lines whose page text is built in one piece: enough
-  // to be worth handing to another thread, little enough that a few batches ahead cost little.
-  std::size_t pageBatchBytes = std::size_t{256} << 10;
-  // Helpers for the page text beside the thread that writes it. Past a few, the writing of
-  // the page file is what they would all wait for.
-  unsigned mostPageTextWorkers = 4;
-  // The processors the work is spread over.
-  unsigned processors = 1;
+  // The scene text a window holds at least, in whole lines (a longer line makes its window as
+  // large as the line). A window's page text can be about forty times its scene text (a
+  // scene of "<"), so windows stay small.
+  std::size_t windowBytes = std::size_t{128} << 10;
+  // Windows in memory at once: being read, highlighted and turned into page text, or waiting
+  // to be written.
+  std::size_t windowsInFlight = 1;
+  // Threads that highlight windows and build their page text, beside the thread that reads
+  // the scene and the one that writes the page; none does it all on the calling thread.
+  unsigned workers = 0;
 
   // The policy for the processors this process may run on.
   static ConversionPolicy ForThisMachine();
-
-  // The parts a scene of `sceneBytes` is highlighted in: at least one.
-  std::size_t HighlightParts(std::size_t sceneBytes) const;
-  // The threads that build page text beside the one that writes the page.
-  unsigned PageTextWorkers() const;
+  // The same with `workers` workers, and room for them all to be busy.
+  static ConversionPolicy WithWorkers(unsigned workers);
 };
 
 }  // namespace convert

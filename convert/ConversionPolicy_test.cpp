@@ -4,26 +4,16 @@
 
 namespace {
 
-TEST(ConversionPolicyTest, PartsAndWorkersFollowTheProcessorsWithinTheirBounds) {
-  struct Case {
-    unsigned processors;
-    std::size_t sceneBytes;
-    std::size_t parts;
-    unsigned pageTextWorkers;
-  };
-  const Case cases[] = {
-      {1, std::size_t{64} << 20, 1, 0},
-      {2, std::size_t{1} << 20, 2, 1},
-      {2, (std::size_t{1} << 20) - 1, 1, 1},  // too small to split
-      {15, std::size_t{64} << 20, 8, 4},
-      {0, std::size_t{64} << 20, 1, 0},  // no processor counts as one
-  };
-  for (const Case& c : cases) {
-    convert::ConversionPolicy policy;
-    policy.processors = c.processors;
-    EXPECT_EQ(policy.HighlightParts(c.sceneBytes), c.parts) << c.processors << " processors";
-    EXPECT_EQ(policy.PageTextWorkers(), c.pageTextWorkers) << c.processors << " processors";
+// Every worker can have a window of its own while others wait to be read and written.
+TEST(ConversionPolicyTest, WindowsInFlightLeaveEveryWorkerAWindow) {
+  for (unsigned workers : {0u, 1u, 6u}) {
+    const convert::ConversionPolicy policy = convert::ConversionPolicy::WithWorkers(workers);
+    EXPECT_EQ(policy.workers, workers);
+    EXPECT_GE(policy.windowsInFlight, workers + 1) << workers << " workers";
+    EXPECT_GT(policy.windowBytes, 0u);
   }
+  EXPECT_EQ(convert::ConversionPolicy::WithWorkers(0).windowsInFlight, 1u)
+      << "one thread needs one window";
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "convert/LineBuffer.h"
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 #include "platform/Memory.h"
@@ -20,57 +19,27 @@ std::size_t NextBlockSize(std::size_t blockCount) {
 
 }  // namespace
 
-std::size_t LineBuffer::TextSize() const noexcept {
-  std::size_t size = 0;
-  for (std::string_view line : lines_) size += line.size() + 1;
-  return size;
-}
-
-std::vector<std::size_t> LineBuffer::RunsOf(std::size_t bytes) const {
-  std::vector<std::size_t> bounds{0};
-  std::size_t taken = 0;
-  for (std::size_t index = 0; index < lines_.size(); ++index) {
-    taken += lines_[index].size() + 1;
-    if (taken >= bytes || index + 1 == lines_.size()) {
-      bounds.push_back(index + 1);
-      taken = 0;
-    }
-  }
-  return bounds;
-}
-
 void LineBuffer::reserve(std::size_t lineCount) {
   lines_.reserve(lineCount);
   platform::PreferLargePages(lines_.data(), lines_.capacity() * sizeof(std::string_view));
 }
 
-void LineBuffer::clear() noexcept {
+void LineBuffer::Reuse() noexcept {
   lines_.clear();
+  if (blocks_.empty()) return;
+  auto largest =
+      std::max_element(blocks_.begin(), blocks_.end(),
+                       [](const Block& a, const Block& b) { return a.capacity < b.capacity; });
+  Block kept = std::move(*largest);
+  kept.used = 0;
   blocks_.clear();
-  keptTexts_.clear();
+  blocks_.push_back(std::move(kept));
 }
 
 void LineBuffer::push_back(std::string_view line) {
   char* room = LineRoom(line.size());
   std::copy(line.begin(), line.end(), room);
   AddWrittenLine(line.size());
-}
-
-void LineBuffer::Append(LineBuffer&& other) {
-  if (empty()) {
-    *this = std::move(other);
-    other.clear();
-    return;
-  }
-  lines_.insert(lines_.end(), other.lines_.begin(), other.lines_.end());
-  // Blocks and kept texts move without their bytes, so the lines keep pointing at them.
-  std::move(other.blocks_.begin(), other.blocks_.end(), std::back_inserter(blocks_));
-  std::move(other.keptTexts_.begin(), other.keptTexts_.end(), std::back_inserter(keptTexts_));
-  other.clear();
-}
-
-std::string_view LineBuffer::KeepText(std::string text) {
-  return *keptTexts_.emplace_back(std::make_unique<const std::string>(std::move(text)));
 }
 
 char* LineBuffer::LineRoom(std::size_t maxSize) {

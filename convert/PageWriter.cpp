@@ -10,7 +10,6 @@
 #include "convert/modConstants.h"
 #include "platform/TextCodec.h"
 #include "platform/TextOutputFile.h"  // kLineEnd
-#include "platform/Workers.h"
 
 namespace convert {
 namespace {
@@ -141,26 +140,6 @@ void AppendLines(std::string& out, std::span<const std::string_view> lines) {
   }
 }
 
-// The page text of the lines [first, last) of `lines`.
-void AppendPageLines(std::string& out, const LineBuffer& lines, std::size_t first,
-                     std::size_t last) {
-  for (std::size_t index = first; index < last; ++index) {
-    AppendPageLine(out, lines[index]);
-    out.append(platform::kLineEnd);
-  }
-}
-
-void WriteBody(const LineBuffer& lines, PageSink& sink, const ConversionPolicy& policy) {
-  // Batches of highlighted text, each built in one piece.
-  const std::vector<std::size_t> bounds = lines.RunsOf(policy.pageBatchBytes);
-  platform::ProduceInOrder(
-      bounds.size() - 1, policy.PageTextWorkers(),
-      [&](std::size_t batch, std::string& text) {
-        AppendPageLines(text, lines, bounds[batch], bounds[batch + 1]);
-      },
-      [&](std::string_view text) { sink.Write(text); });
-}
-
 }  // namespace
 
 void AppendPageLine(std::string& out, std::string_view highlightedLine) {
@@ -189,22 +168,24 @@ void AppendPageLine(std::string& out, std::string_view highlightedLine) {
   out.resize(static_cast<std::size_t>(dest - out.data()));
 }
 
-void WritePage(const LineBuffer& lines, std::string_view styleHref, PageSink& sink,
-               const ConversionPolicy& policy) {
-  std::string head;
-  AppendLines(head, kPrologue);
+void AppendPageHead(std::string& out, std::string_view styleHref) {
+  AppendLines(out, kPrologue);
   if (!styleHref.empty()) {
-    head.append(kLinkStart);
-    AppendUnescaped(head, styleHref);
-    head.append(kLinkEnd);
-    head.append(platform::kLineEnd);
+    out.append(kLinkStart);
+    AppendUnescaped(out, styleHref);
+    out.append(kLinkEnd);
+    out.append(platform::kLineEnd);
   }
-  AppendLines(head, kHeadEnd);
-  sink.Write(head);
-  WriteBody(lines, sink, policy);
-  std::string tail;
-  AppendLines(tail, kEpilogue);
-  sink.Write(tail);
+  AppendLines(out, kHeadEnd);
 }
+
+void AppendPageLines(std::string& out, const LineBuffer& highlighted) {
+  for (std::string_view line : highlighted) {
+    AppendPageLine(out, line);
+    out.append(platform::kLineEnd);
+  }
+}
+
+void AppendPageTail(std::string& out) { AppendLines(out, kEpilogue); }
 
 }  // namespace convert

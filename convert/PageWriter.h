@@ -1,36 +1,24 @@
-// The page writer's stage: turns highlighted lines into the XHTML page, escaping the scene's
-// own "&", "<" and ">", turning span marks into tags and encoding the text in Windows-1252.
-// It writes into a sink and never touches a file itself.
+// The page writer's stage: turns highlighted lines into the text of the XHTML page, escaping
+// the scene's own "&", "<" and ">", turning span marks into tags and encoding the text in
+// Windows-1252 with CR LF line ends. It builds text and never touches a file itself.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "convert/ConversionPolicy.h"
 #include "convert/LineBuffer.h"
 
 namespace convert {
 
-// Where the page writer puts the page, part after part in order: whole lines in Windows-1252,
-// each ended by platform::kLineEnd.
-class PageSink {
- public:
-  virtual ~PageSink() = default;
-  virtual void Write(std::string_view pageLines) = 0;
-};
+// Appends the page's lines up to "<pre>", linking the stylesheet `styleHref` (no link line
+// when it is empty).
+void AppendPageHead(std::string& out, std::string_view styleHref);
 
-// A sink that keeps the whole page.
-class PageInMemory final : public PageSink {
- public:
-  void Write(std::string_view pageLines) override { page.append(pageLines); }
-  std::string page;
-};
+// Appends the page lines of the highlighted `lines`, each ended by CR LF.
+void AppendPageLines(std::string& out, const LineBuffer& highlighted);
 
-// Produces the page for the highlighted `lines` into `sink`, linking the stylesheet
-// `styleHref` (no link line when it is empty). The page text of a large page is built on as
-// many threads as `policy` gives.
-void WritePage(const LineBuffer& lines, std::string_view styleHref, PageSink& sink,
-               const ConversionPolicy& policy);
+// Appends the page's lines from "</pre>" on.
+void AppendPageTail(std::string& out);
 
 // Appends to `out` the page text of one highlighted line: "&", "<" and ">" of the scene
 // escaped, span marks turned into tags, characters outside Windows-1252 as "&#N;".

@@ -10,11 +10,13 @@
 
 namespace {
 
-// The page for `lines`, written in memory.
+// The page for the highlighted `lines`.
 std::string Page(const std::vector<std::string>& lines, const std::string& href) {
-  convert::PageInMemory page;
-  convert::WritePage(convert::LineBuffer(lines), href, page, {});
-  return page.page;
+  std::string page;
+  convert::AppendPageHead(page, href);
+  convert::AppendPageLines(page, convert::LineBuffer(lines));
+  convert::AppendPageTail(page);
+  return page;
 }
 
 TEST(PageWriterTest, PageHasPrologueLinkPreAndEpilogueInCrLf) {

@@ -4,19 +4,14 @@
 #include <string_view>
 #include <utility>
 
-#include "convert/PageWriter.h"
 #include "platform/Error.h"
 #include "platform/TextCodec.h"
-#include "platform/TextOutputFile.h"
 
 namespace modFileIO {
-
-convert::LineBuffer strLines;
-
 namespace {
 
-// The line size below which lines count as short when room for a file's lines is set aside:
-// room that no line takes is never touched, and costs nothing.
+// The line size below which lines count as short when room for a window's lines is set
+// aside: room that no line takes is never touched, and costs nothing.
 constexpr std::size_t kShortLineSize = 16;
 
 std::string_view WithoutTrailingSpaces(std::string_view line) {
@@ -24,52 +19,74 @@ std::string_view WithoutTrailingSpaces(std::string_view line) {
   return end == std::string_view::npos ? std::string_view() : line.substr(0, end + 1);
 }
 
-// The page file as a sink.
-class PageFile final : public convert::PageSink {
- public:
-  explicit PageFile(platform::TextOutputFile& file) : file_(file) {}
-  void Write(std::string_view pageLines) override { file_.Write(pageLines); }
+// Where the text after the last whole line of `text` starts, or 0 when `text` holds none.
+// Lines end in CR LF, LF or CR; a CR at the very end may yet be followed by its LF, so it
+// ends a whole line only when no text follows (`atEnd`).
+std::size_t EndOfWholeLines(std::string_view text, bool atEnd) {
+  if (atEnd) return text.size();
+  std::size_t last = text.find_last_of("\r\n");
+  if (last == std::string_view::npos) return 0;
+  if (last + 1 == text.size() && text[last] == '\r') {
+    if (last == 0) return 0;
+    last = text.find_last_of("\r\n", last - 1);
+    if (last == std::string_view::npos) return 0;
+  }
+  return last + 1;
+}
 
- private:
-  platform::TextOutputFile& file_;
-};
+// The file of a scene path, checked as every reader of the program checks it.
+std::string CheckedScenePath(const std::string& path) {
+  return platform::FileSystemObject().GetFile(path).Path();
+}
 
 }  // namespace
 
-convert::LineBuffer ReadLines(platform::TextStream& stream) {
-  convert::LineBuffer lines;
-  const std::string_view text = lines.KeepText(stream.ReadAll());
-  // Room for as many lines as a scene of short lines has; a rare denser one just grows.
+SceneReader::SceneReader(const std::string& strSourcePath)
+    : path_(strSourcePath), file_(CheckedScenePath(strSourcePath)) {}
+
+bool SceneReader::ReadPiece(std::size_t bytes, std::string& text) {
+  try {
+    switch (file_.ReadPiece(bytes, text)) {
+      case platform::TextFileReader::Piece::Text: return true;
+      case platform::TextFileReader::Piece::End: atEnd_ = true; return false;
+      case platform::TextFileReader::Piece::StartOver: startOver_ = true; return false;
+    }
+  } catch (const std::bad_alloc&) {
+    platform::Raise(platform::ErrorNumber::OutOfMemory, path_);
+  }
+  return false;
+}
+
+SceneReader::Window SceneReader::ReadWindow(std::size_t windowBytes, std::string& text,
+                                            convert::LineBuffer& lines) {
+  text.swap(carried_);
+  carried_.clear();
+  lines.Reuse();
+  std::size_t wholeLines = EndOfWholeLines(text, atEnd_);
+  while (!atEnd_ && (text.size() < windowBytes || wholeLines == 0)) {
+    const std::size_t searchedFrom = text.size();
+    if (!ReadPiece(windowBytes > text.size() ? windowBytes - text.size() : windowBytes, text)) {
+      if (startOver_) {
+        startOver_ = false;
+        text.clear();
+        return Window::StartOver;
+      }
+      wholeLines = text.size();
+      break;
+    }
+    // Only the new text can hold a later line end; a CR just before it may now be whole.
+    const std::size_t from = searchedFrom == 0 ? 0 : searchedFrom - 1;
+    const std::size_t later = EndOfWholeLines(std::string_view(text).substr(from), atEnd_);
+    if (later > 0) wholeLines = from + later;
+  }
+  carried_.assign(text, wholeLines);
+  text.resize(wholeLines);
+  if (text.empty()) return Window::End;
+
   lines.reserve(text.size() / kShortLineSize + 1);
   platform::LineReader reader(text);
   while (!reader.AtEnd()) lines.AddKeptLine(WithoutTrailingSpaces(reader.NextLine()));
-  return lines;
-}
-
-void ReadSourceFile(std::string strSourcePath) {
-  strLines.clear();
-  try {
-    // The file-system object holds no state: one of our own serves as well as the program's.
-    platform::File file = platform::FileSystemObject().GetFile(strSourcePath);
-    platform::TextStream stream =
-        file.OpenAsTextStream(platform::kForReading, platform::kTristateUseDefault);
-    // strLines is filled only once every line is in, so a failure leaves it empty.
-    strLines = ReadLines(stream);
-  } catch (const std::bad_alloc&) {
-    platform::Raise(platform::ErrorNumber::OutOfMemory, std::move(strSourcePath));
-  }
-}
-
-void WriteHTMLFile(std::string strTargetPath, std::string strStyleHref,
-                   const convert::ConversionPolicy& policy) {
-  try {
-    platform::TextOutputFile page(strTargetPath);
-    PageFile sink(page);
-    convert::WritePage(strLines, strStyleHref, sink, policy);
-    page.Commit();
-  } catch (const std::bad_alloc&) {
-    platform::Raise(platform::ErrorNumber::OutOfMemory, std::move(strTargetPath));
-  }
+  return Window::Lines;
 }
 
 }  // namespace modFileIO

@@ -1,30 +1,41 @@
-// The two file stages of a conversion: the scene reader, which fills strLines from the scene
-// file, and the page file that the page writer (PageWriter.h) fills from it.
+// The scene reader: the scene file read a window of whole lines at a time, each line without
+// its line end and trailing spaces, decoded from whatever real-world encoding it is in.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
-#include "convert/ConversionPolicy.h"
 #include "convert/LineBuffer.h"
 #include "platform/FileSystemObject.h"
 
 namespace modFileIO {
 
-// One element per line of the scene, without line end and trailing spaces; after the
-// highlighter, the same lines with span marks (modConstants.h) in them.
-extern convert::LineBuffer strLines;
+class SceneReader {
+ public:
+  // Opens the scene file at `strSourcePath`. Raises the file's error: 53 for a missing file
+  // or a folder, 70 for one that may not be read, ...
+  explicit SceneReader(const std::string& strSourcePath);
 
-// The lines of `stream`, trailing U+0020 removed.
-convert::LineBuffer ReadLines(platform::TextStream& stream);
+  enum class Window {
+    Lines,      // the window holds the next lines
+    End,        // no line is left
+    StartOver,  // the scene is no UTF-8 after all: every window read so far is void, and the
+                // next one holds the first lines again, read as Windows-1252
+  };
+  // Replaces the window `lines` (and `text`, which holds their text) by the next whole lines
+  // of the scene: at least `windowBytes` of scene text where the scene has that much left,
+  // however long its last line. Both keep their memory for the next window.
+  Window ReadWindow(std::size_t windowBytes, std::string& text, convert::LineBuffer& lines);
 
-// Replaces strLines by the lines of the scene file at `strSourcePath`. Raises the file's
-// error (53 for a missing file or a folder, ...) and then leaves strLines empty, so no page
-// is ever written from a partly read buffer.
-void ReadSourceFile(std::string strSourcePath);
+ private:
+  // Appends the next piece of the scene to `text`; false at its end.
+  bool ReadPiece(std::size_t bytes, std::string& text);
 
-// Writes strLines as the page `strTargetPath`, whole or not at all, linking the stylesheet
-// `strStyleHref` (no link line when it is empty).
-void WriteHTMLFile(std::string strTargetPath, std::string strStyleHref,
-                   const convert::ConversionPolicy& policy);
+  std::string path_;
+  platform::TextFileReader file_;
+  std::string carried_;  // text read past the last whole line of the window before
+  bool atEnd_ = false;
+  bool startOver_ = false;
+};
 
 }  // namespace modFileIO

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/Error.h"
 #include "testsupport/TestSupport.h"
@@ -10,24 +12,29 @@
 namespace {
 
 using testsupport::ErrorNumberOf;
-using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
 
 class FileIOTest : public ::testing::Test {
  protected:
-  // Reads `bytes` as a scene file and returns the buffer.
-  std::vector<std::string> Read(std::string_view bytes) {
+  // Reads `bytes` as a scene file, in windows of `windowBytes`, and returns all its lines.
+  Lines Read(std::string_view bytes, std::size_t windowBytes = std::size_t{1} << 17) {
     WriteBytes(folder_.File("scene.pov"), bytes);
-    modFileIO::ReadSourceFile(folder_.File("scene.pov"));
-    return {modFileIO::strLines.begin(), modFileIO::strLines.end()};
-  }
-
-  // Writes `lines` as a page and returns its bytes.
-  std::string Page(std::vector<std::string> lines, const std::string& href) {
-    modFileIO::strLines = convert::LineBuffer(lines);
-    modFileIO::WriteHTMLFile(folder_.File("page.html"), href, {});
-    return ReadBytes(folder_.File("page.html"));
+    modFileIO::SceneReader reader(folder_.File("scene.pov"));
+    Lines lines;
+    std::string text;
+    convert::LineBuffer window;
+    for (;;) {
+      switch (reader.ReadWindow(windowBytes, text, window)) {
+        case modFileIO::SceneReader::Window::Lines:
+          EXPECT_FALSE(window.empty());
+          lines.insert(lines.end(), window.begin(), window.end());
+          break;
+        case modFileIO::SceneReader::Window::StartOver: lines.clear(); break;
+        case modFileIO::SceneReader::Window::End: return lines;
+      }
+    }
   }
 
   testsupport::TempFolder folder_;
@@ -57,16 +64,59 @@ TEST_F(FileIOTest, ReaderKeepsLinesAsReadWithoutTrailingSpaces) {
       {std::string("a\0b", 3), {std::string("a\0b", 3)}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Read(c.bytes), c.lines) << testing::PrintToString(c.bytes);
+    for (std::size_t windowBytes : {1, 2, 3, 5, 1 << 17}) {
+      EXPECT_EQ(Read(c.bytes, windowBytes), c.lines)
+          << testing::PrintToString(c.bytes) << " in windows of " << windowBytes;
+    }
   }
 }
 
-TEST_F(FileIOTest, SecondReadReplacesTheBuffer) {
-  Read("one\r\ntwo\r\nthree\r\n");
-  EXPECT_EQ(Read("four\r\n"), std::vector<std::string>{"four"});
+// A window ends only after a whole line, wherever the pieces of the file are cut: between the
+// CR and LF of one line end, inside a character, inside a UTF-16 surrogate pair.
+TEST_F(FileIOTest, WindowsHoldWholeLinesAndWholeCharacters) {
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"ab\r\ncd\r\n\r\nef", {"ab", "cd", "", "ef"}},
+      {"ab\r\rcd\n\r", {"ab", "", "cd", ""}},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\r\n\xE2\x86\x92",
+       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\xE2\x86\x92"}},
+      {std::string("\xFF\xFE"
+                   "a\0\x3D\xD8\x00\xDE\r\0\n\0\x3D\xD8",
+                   14),
+       {"a\xF0\x9F\x98\x80", "\xEF\xBF\xBD"}},
+      {std::string("\xFE\xFF"
+                   "\xD8\x3D\xDE\x00\0\r\0\n\0b\0",
+                   13),
+       {"\xF0\x9F\x98\x80", "b\xEF\xBF\xBD"}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t windowBytes = 1; windowBytes <= c.bytes.size() + 1; ++windowBytes) {
+      EXPECT_EQ(Read(c.bytes, windowBytes), c.lines)
+          << testing::PrintToString(c.bytes) << " in windows of " << windowBytes;
+    }
+  }
 }
 
-TEST_F(FileIOTest, ReaderFailuresRaiseAndLeaveNoPartialBuffer) {
+// The whole scene must be UTF-8 for any of it to be read so: the first byte that is not,
+// many windows in, starts the reading over as Windows-1252.
+TEST_F(FileIOTest, AByteThatIsNoUtf8ManyWindowsInReadsTheWholeSceneAsWindows1252) {
+  std::string scene;
+  Lines expected;
+  for (int i = 0; i < 2000; ++i) {
+    scene += "caf\xC3\xA9 " + std::to_string(i) + "\r\n";
+    expected.push_back("caf\xC3\x83\xC2\xA9 " + std::to_string(i));
+  }
+  scene += "\xE9t\xE9\r\n";
+  expected.push_back("\xC3\xA9t\xC3\xA9");
+  for (std::size_t windowBytes : {64, 4096}) {
+    EXPECT_EQ(Read(scene, windowBytes), expected) << "windows of " << windowBytes;
+  }
+}
+
+TEST_F(FileIOTest, ReaderFailuresRaise) {
   fs::create_directory(folder_.Path() / "folder.pov");
   struct Case {
     std::string path;
@@ -79,9 +129,7 @@ TEST_F(FileIOTest, ReaderFailuresRaiseAndLeaveNoPartialBuffer) {
       {"", platform::ErrorNumber::FileNotFound},
   };
   for (const Case& c : cases) {
-    modFileIO::strLines = convert::LineBuffer(std::vector<std::string>{"left over"});
-    EXPECT_EQ(ErrorNumberOf([&] { modFileIO::ReadSourceFile(c.path); }), c.number) << c.path;
-    EXPECT_TRUE(modFileIO::strLines.empty()) << c.path;
+    EXPECT_EQ(ErrorNumberOf([&] { modFileIO::SceneReader reader(c.path); }), c.number) << c.path;
   }
 }
 
@@ -89,62 +137,8 @@ TEST_F(FileIOTest, UnreadableSceneRaisesPermissionDenied) {
   if (testsupport::RunningAsRoot()) GTEST_SKIP() << "root reads every file";
   WriteBytes(folder_.File("locked.pov"), "sphere\r\n");
   fs::permissions(folder_.File("locked.pov"), fs::perms::none);
-  EXPECT_EQ(ErrorNumberOf([&] { modFileIO::ReadSourceFile(folder_.File("locked.pov")); }),
+  EXPECT_EQ(ErrorNumberOf([&] { modFileIO::SceneReader reader(folder_.File("locked.pov")); }),
             platform::ErrorNumber::PermissionDenied);
-}
-
-TEST_F(FileIOTest, ExistingPageIsReplacedWhole) {
-  WriteBytes(folder_.File("page.html"), std::string(100000, 'x'));
-  EXPECT_EQ(testsupport::PageLines(Page({"new"}, "")).size(), 13u);
-}
-
-TEST_F(FileIOTest, FailedWriteLeavesTheEarlierPageAsItWas) {
-  Page({"earlier"}, "velmora.css");
-  const std::string earlier = ReadBytes(folder_.File("page.html"));
-  fs::create_directory(folder_.Path() / "folder.html");
-  struct Case {
-    std::string target;
-    int number;
-  };
-  const Case cases[] = {
-      {folder_.File("missing/page.html"), platform::ErrorNumber::PathNotFound},
-      {folder_.File("folder.html"), platform::ErrorNumber::PathFileAccessError},
-      {"", platform::ErrorNumber::BadFileNameOrNumber},
-  };
-  modFileIO::strLines = convert::LineBuffer(std::vector<std::string>{"later"});
-  for (const Case& c : cases) {
-    EXPECT_EQ(ErrorNumberOf([&] { modFileIO::WriteHTMLFile(c.target, "velmora.css", {}); }),
-              c.number)
-        << c.target;
-  }
-  EXPECT_TRUE(fs::is_directory(folder_.Path() / "folder.html"));
-
-  fs::permissions(folder_.File("page.html"), fs::perms::owner_read | fs::perms::group_read);
-  EXPECT_EQ(ErrorNumberOf([&] { modFileIO::WriteHTMLFile(folder_.File("page.html"), "", {}); }),
-            platform::ErrorNumber::PermissionDenied);
-  EXPECT_EQ(ReadBytes(folder_.File("page.html")), earlier);
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder_.Path()), fs::directory_iterator()), 2)
-      << "no temporary file is left behind";
-}
-
-// Whatever the scene's encoding and line ends, the page shows its lines exactly.
-TEST_F(FileIOTest, PageShowsEverySceneLine) {
-  struct Case {
-    std::string bytes;
-    std::vector<std::string> shown;
-  };
-  const Case cases[] = {
-      {"#declare A = <1, 2> & 3;   \r\n// \"x\"\r\n", {"#declare A = <1, 2> & 3;", "// \"x\""}},
-      {"caf\xC3\xA9\n\xE2\x86\x92 \xE2\x82\xAC\r%VELTAGLT%b%VELTAGGT%",
-       {"caf\xC3\xA9", "\xE2\x86\x92 \xE2\x82\xAC", "%VELTAGLT%b%VELTAGGT%"}},
-      {"caf\xE9\r\n\x80\x81\x9D\r\n", {"caf\xC3\xA9", "\xE2\x82\xAC\xC2\x81\xC2\x9D"}},
-  };
-  for (const Case& c : cases) {
-    Read(c.bytes);
-    modFileIO::WriteHTMLFile(folder_.File("page.html"), "velmora.css", {});
-    EXPECT_EQ(testsupport::PageText(ReadBytes(folder_.File("page.html"))), c.shown)
-        << testing::PrintToString(c.bytes);
-  }
 }
 
 }  // namespace

@@ -6,13 +6,10 @@
 #include <cstddef>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "convert/modConstants.h"
-#include "convert/modFileIO.h"
 #include "platform/Error.h"
 #include "platform/TextCodec.h"
-#include "platform/Workers.h"
 #include "wordlists/modKeywords.h"
 #include "wordlists/modOperators.h"
 
@@ -97,21 +94,14 @@ class CharacterKinds {
   bool emptyTextIsOperator_ = false;
 };
 
-// Open strings and block comments run on from line to line; both start closed every run.
-struct RunState {
-  bool blnInString = false;
-  bool blnInBlockComment = false;
-  bool operator==(const RunState&) const = default;
-};
-
 // Rewrites one line into the room at `strLineOut`. The rewritten line is the scene line with
 // marks slipped in, each at or after the one before, so the line's text is copied out in
 // bulk up to each mark as it is placed. Positions are byte offsets into the line.
 class LineHighlighter {
  public:
-  LineHighlighter(std::string_view line, RunState run, const CharacterKinds& kinds,
+  LineHighlighter(std::string_view line, OpenSpans open, const CharacterKinds& kinds,
                   char* strLineOut)
-      : line_(line), run_(run), kinds_(kinds), out_(strLineOut) {}
+      : line_(line), open_(open), kinds_(kinds), out_(strLineOut) {}
 
   // Processes the whole line; returns the end of the text written.
   char* Run() {
@@ -125,11 +115,11 @@ class LineHighlighter {
     return out_;
   }
 
-  RunState State() const { return run_; }
+  OpenSpans State() const { return open_; }
 
  private:
   bool InStringOrComment() const {
-    return run_.blnInString || run_.blnInBlockComment || blnInLineComment_;
+    return open_.blnInString || open_.blnInBlockComment || blnInLineComment_;
   }
 
   bool IsAt(std::size_t pos, char c) const { return pos < line_.size() && line_[pos] == c; }
@@ -159,7 +149,7 @@ class LineHighlighter {
   // Inside strings and comments only a quote can end or open anything, and in a block comment
   // a "*" too; everything up to the next goes out as it is, and no word is pending.
   std::size_t PassStringOrCommentText(std::size_t pos) {
-    const bool starMatters = run_.blnInBlockComment;
+    const bool starMatters = open_.blnInBlockComment;
     while (pos < line_.size() && line_[pos] != '"' && !(starMatters && line_[pos] == '*')) ++pos;
     wordBegin_ = pos;
     return pos;
@@ -199,11 +189,11 @@ class LineHighlighter {
     bool usedUp = false;
     // The quote: every one opens or closes a string, inside comments too.
     if (c == '"') {
-      if (!run_.blnInString) {
+      if (!open_.blnInString) {
         PutAt(wordBegin_, modConstants::kStringOpener);
-        run_.blnInString = true;
+        open_.blnInString = true;
       } else {
-        run_.blnInString = false;
+        open_.blnInString = false;
         usedUp = true;
       }
     }
@@ -215,12 +205,12 @@ class LineHighlighter {
         blnInLineComment_ = true;
       } else if (IsAt(end, '*')) {
         PutAt(wordBegin_, modConstants::kCommentOpener);
-        run_.blnInBlockComment = true;
+        open_.blnInBlockComment = true;
       }
     }
     // The block-comment closer "*/" ends the comment even inside a string.
-    if (run_.blnInBlockComment && c == '*' && IsAt(end, '/')) {
-      run_.blnInBlockComment = false;
+    if (open_.blnInBlockComment && c == '*' && IsAt(end, '/')) {
+      open_.blnInBlockComment = false;
       usedUp = true;
     }
     // A character used up by a closer goes out with it; the steps below see the empty text.
@@ -262,7 +252,7 @@ class LineHighlighter {
   }
 
   std::string_view line_;
-  RunState run_;
+  OpenSpans open_;
   const CharacterKinds& kinds_;
   char* out_;
   // The line is written out up to here.
@@ -272,72 +262,26 @@ class LineHighlighter {
   bool blnInLineComment_ = false;
 };
 
-// The lines [first, last) of a buffer, highlighted from `entry` on.
-struct HighlightedPart {
-  convert::LineBuffer lines;
-  RunState entry;
-  RunState exit;
-};
-
-HighlightedPart HighlightPart(const convert::LineBuffer& scene, std::size_t first, std::size_t last,
-                              RunState entry, const CharacterKinds& kinds) {
-  HighlightedPart part;
-  part.entry = entry;
-  part.exit = entry;
-  part.lines.reserve(last - first);
-  for (std::size_t index = first; index < last; ++index) {
-    const std::string_view line = scene[index];
-    const std::size_t room = kMaxRewrittenBytesPerByte * line.size() + 1;
-    char* const strLineOut = part.lines.LineRoom(room);
-    LineHighlighter highlighter(line, part.exit, kinds, strLineOut);
-    const auto written = static_cast<std::size_t>(highlighter.Run() - strLineOut);
-    assert(written <= room);
-    part.lines.AddWrittenLine(written);
-    part.exit = highlighter.State();
-  }
-  return part;
-}
-
-// Where each part of `scene` starts that is highlighted on a thread of its own, and where
-// the last one ends: parts of about equal size, as many as the policy gives.
-std::vector<std::size_t> PartBounds(const convert::LineBuffer& scene,
-                                    const convert::ConversionPolicy& policy) {
-  const std::size_t total = scene.TextSize();
-  const std::size_t count = policy.HighlightParts(total);
-  return scene.RunsOf((total + count - 1) / count);
-}
-
 }  // namespace
 
-convert::LineBuffer Highlight(const convert::LineBuffer& scene,
-                              const convert::ConversionPolicy& policy) {
+OpenSpans HighlightLines(const convert::LineBuffer& scene, OpenSpans open,
+                         convert::LineBuffer& highlighted) {
   try {
     const CharacterKinds kinds;
-    const std::vector<std::size_t> bounds = PartBounds(scene, policy);
-    std::vector<HighlightedPart> parts(bounds.size() - 1);
-    // Each part on a thread of its own, the calling one included.
-    platform::RunTogether(parts.size(), static_cast<unsigned>(parts.size()), [&](std::size_t part) {
-      parts[part] = HighlightPart(scene, bounds[part], bounds[part + 1], {}, kinds);
-    });
-    // Every part was taken to start outside strings and comments; one that really starts
-    // inside one is done again from there, now that its state is known.
-    convert::LineBuffer highlighted;
-    RunState run;
-    for (std::size_t part = 0; part < parts.size(); ++part) {
-      if (parts[part].entry != run) {
-        parts[part] = HighlightPart(scene, bounds[part], bounds[part + 1], run, kinds);
-      }
-      run = parts[part].exit;
-      highlighted.Append(std::move(parts[part].lines));
+    highlighted.reserve(highlighted.size() + scene.size());
+    for (const std::string_view line : scene) {
+      const std::size_t room = kMaxRewrittenBytesPerByte * line.size() + 1;
+      char* const strLineOut = highlighted.LineRoom(room);
+      LineHighlighter highlighter(line, open, kinds, strLineOut);
+      const auto written = static_cast<std::size_t>(highlighter.Run() - strLineOut);
+      assert(written <= room);
+      highlighted.AddWrittenLine(written);
+      open = highlighter.State();
     }
-    return highlighted;
+    return open;
   } catch (const std::bad_alloc&) {
     platform::Raise(platform::ErrorNumber::OutOfMemory, "HighlightLines");
   }
-}
-
-void HighlightLines(const convert::ConversionPolicy& policy) {
-  modFileIO::strLines = Highlight(modFileIO::strLines, policy);
 }
 
 bool IsDelimiter(std::string_view text) {

@@ -23,11 +23,16 @@ namespace {
 using testsupport::ShowMarks;
 using Lines = std::vector<std::string>;
 
+convert::LineBuffer HighlightedLines(const Lines& scene) {
+  convert::LineBuffer highlighted;
+  modVELMORA::HighlightLines(convert::LineBuffer(scene), {}, highlighted);
+  return highlighted;
+}
+
 // Highlights `scene` as one buffer (one call) and shows the result with readable marks.
-Lines Highlight(const Lines& scene, const convert::ConversionPolicy& policy = {}) {
-  const convert::LineBuffer highlighted = modVELMORA::Highlight(convert::LineBuffer(scene), policy);
+Lines Highlight(const Lines& scene) {
   Lines shown;
-  for (std::string_view line : highlighted) shown.push_back(ShowMarks(line));
+  for (std::string_view line : HighlightedLines(scene)) shown.push_back(ShowMarks(line));
   return shown;
 }
 
@@ -189,8 +194,7 @@ TEST_F(HighlighterTest, PageShowsOnlyTheHighlightersTags) {
        R"(<strong class="POVstring">"POVkeyword"</strong>%VELTAGGT%)"},
   };
   for (const Case& c : cases) {
-    const convert::LineBuffer highlighted =
-        modVELMORA::Highlight(convert::LineBuffer(Lines{c.scene}), {});
+    const convert::LineBuffer highlighted = HighlightedLines({c.scene});
     std::string page;
     convert::AppendPageLine(page, highlighted[0]);
     EXPECT_EQ(page, c.page) << c.scene;
@@ -212,44 +216,45 @@ TEST_F(HighlighterTest, MarksOnlyInsertAcrossManyGeneratedBuffers) {
     for (std::string& line : scene) {
       for (std::size_t n = pick(24); n > 0; --n) line += fragments[pick(std::size(fragments))];
     }
-    const convert::LineBuffer lines = modVELMORA::Highlight(convert::LineBuffer(scene), {});
+    const convert::LineBuffer lines = HighlightedLines(scene);
     ASSERT_EQ(lines.size(), scene.size());
     for (std::size_t i = 0; i < scene.size(); ++i) {
       const std::string_view highlighted = lines[i];
       EXPECT_EQ(WithoutMarks(highlighted), scene[i]) << scene[i];
       EXPECT_TRUE(MarksFallBetweenCharacters(highlighted)) << ShowMarks(highlighted);
     }
-    convert::PageInMemory page;
-    convert::WritePage(lines, "", page, {});
-    EXPECT_EQ(testsupport::PageText(page.page), scene) << testing::PrintToString(scene);
+    std::string page = "<pre>\r\n";
+    convert::AppendPageLines(page, lines);
+    EXPECT_EQ(testsupport::PageText(page + "</pre>\r\n"), scene) << testing::PrintToString(scene);
   }
 }
 
-// A scene cut into parts is highlighted in all of them at once, each taken to start outside
-// strings and comments; a part that starts inside one must come out as if done after the one
-// before. The lines are of one size, so the cuts fall between lines 2k/n: inside the string
-// of lines 0 to 2 and inside the comment of lines 3 to 5.
-TEST_F(HighlighterTest, ASceneCutIntoPartsComesOutAsIfItsLinesWereDoneOneAfterAnother) {
-  const Lines scene = {R"("a string)", "runs on  ", R"(to " box )", "/* a note",
-                       "and more ",    "*/ sphere", "x = 1    ",    "y = 2    "};
-  const Lines oneAfterAnother = Highlight(scene);
-  // The cuts matter: from a closed state, the lines after them would come out otherwise.
-  ASSERT_NE(Highlight({scene[2]}), Lines{oneAfterAnother[2]});
-  ASSERT_NE(Highlight({scene[4], scene[5]}), (Lines{oneAfterAnother[4], oneAfterAnother[5]}));
-
-  for (unsigned parts : {2u, 4u, 8u}) {
-    convert::ConversionPolicy policy;
-    policy.smallestSplitScene = 0;
-    policy.processors = parts;
-    EXPECT_EQ(Highlight(scene, policy), oneAfterAnother) << parts << " parts";
+// A scene highlighted in two pieces, the second from what the first left open, comes out as
+// in one, wherever it is cut: inside a string, inside a block comment, or outside both.
+TEST_F(HighlighterTest, ASceneHighlightedInPiecesComesOutAsInOne) {
+  const Lines scene = {R"("a string)", "runs on",     R"(to " box)", "/* a note", "and more",
+                       "*/ sphere",    R"(/* "both)", R"(" */ x)",   "y = 2"};
+  const Lines whole = Highlight(scene);
+  for (std::size_t cut = 0; cut <= scene.size(); ++cut) {
+    convert::LineBuffer highlighted;
+    const modVELMORA::OpenSpans open = modVELMORA::HighlightLines(
+        convert::LineBuffer(Lines(scene.begin(), scene.begin() + cut)), {}, highlighted);
+    modVELMORA::HighlightLines(convert::LineBuffer(Lines(scene.begin() + cut, scene.end())), open,
+                               highlighted);
+    Lines shown;
+    for (std::string_view line : highlighted) shown.push_back(ShowMarks(line));
+    EXPECT_EQ(shown, whole) << "cut before line " << cut;
   }
+  // The cuts matter: from nothing open, the lines after them would come out otherwise.
+  EXPECT_NE(Highlight({scene[2]}), Lines{whole[2]});
+  EXPECT_NE(Highlight({scene[4], scene[5]}), (Lines{whole[4], whole[5]}));
 }
 
 TEST_F(HighlighterTest, LargeBuffersAreHighlightedCompletely) {
   Lines mesh(300000, "<1,2,3>,");
   mesh.front() = "/* mesh";
   mesh.back() = "*/ sphere";
-  const Lines highlighted = Highlight(mesh, convert::ConversionPolicy::ForThisMachine());
+  const Lines highlighted = Highlight(mesh);
   ASSERT_EQ(highlighted.size(), mesh.size());
   EXPECT_EQ(highlighted.front(), "⟨C⟩/* mesh");
   EXPECT_EQ(highlighted[150000], "<1,2,3>,");  // still inside the comment

@@ -1,26 +1,29 @@
-// Arbitrary file bytes through the whole conversion in memory: the text layer, the reader,
-// the highlighter with the default lists, and the page writer. Aborts (a finding) unless the
-// page shows exactly the decoded scene lines and its body holds no tag but the spans'. Every
-// input is also highlighted cut into parts and its page built in small batches on several
-// threads, which must give the one-piece result byte for byte.
+// Arbitrary file bytes through the whole conversion: the text layer, the windowed reader, the
+// highlighter with the default lists, and the page writer. Aborts (a finding) unless the page
+// shows exactly the scene lines as a whole-file decoding reads them and its body holds no tag
+// but the spans'. Every input is also converted in windows of a few bytes, several at once on
+// worker threads, which must give the one-window page byte for byte; and highlighted on its
+// own, which must only add marks.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "convert/ConversionPolicy.h"
-#include "convert/PageWriter.h"
+#include "convert/ConversionRun.h"
+#include "convert/LineBuffer.h"
 #include "convert/modConstants.h"
-#include "convert/modFileIO.h"
 #include "convert/modVELMORA.h"
-#include "platform/FileSystemObject.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
+
+std::unique_ptr<testsupport::TempFolder> folder;
 
 void Require(bool ok, std::string_view what, std::string_view detail = {}) {
   if (ok) return;
@@ -50,59 +53,50 @@ void RequireOnlySpanTags(std::string_view line) {
   }
 }
 
-// Splits every scene, into 2 to 8 parts as the input's size picks, and builds its page text
-// in batches of a few lines.
-convert::ConversionPolicy SplittingPolicy(std::size_t size) {
-  convert::ConversionPolicy policy;
-  policy.smallestSplitScene = 0;
-  policy.processors = 2 + static_cast<unsigned>(size % 7);
-  policy.pageBatchBytes = 64;
-  policy.mostPageTextWorkers = 2;
+// Windows of 1 to 13 bytes, as the input's size picks, on two workers.
+convert::ConversionPolicy SmallWindows(std::size_t size) {
+  convert::ConversionPolicy policy = convert::ConversionPolicy::WithWorkers(2);
+  policy.windowBytes = 1 + size % 13;
   return policy;
 }
 
-std::string PageOf(const convert::LineBuffer& highlighted,
-                   const convert::ConversionPolicy& policy) {
-  convert::PageInMemory page;
-  convert::WritePage(highlighted, "velmora.css", page, policy);
-  return std::move(page.page);
+std::string PageOf(const std::string& scene, const convert::ConversionPolicy& policy) {
+  const std::string page = folder->File("page.html");
+  convert::ConvertScene(scene, page, "velmora.css", policy);
+  return testsupport::ReadBytes(page);
 }
 
-bool SameLines(const convert::LineBuffer& a, const convert::LineBuffer& b) {
-  return std::ranges::equal(a, b);
+void RequireHighlightingOnlyAddsMarks(const std::vector<std::string>& lines) {
+  convert::LineBuffer highlighted;
+  modVELMORA::HighlightLines(convert::LineBuffer(lines), {}, highlighted);
+  Require(highlighted.size() == lines.size(), "the highlighter changed the number of lines");
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string text(highlighted[i]);
+    std::erase_if(text, modConstants::IsSpanMark);
+    Require(text == lines[i], "a highlighted line without its spans is not the scene line",
+            lines[i]);
+  }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   testsupport::LoadDefaultLists();
+  folder = std::make_unique<testsupport::TempFolder>();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string> expected = testsupport::SceneLines(bytes);
+  RequireHighlightingOnlyAddsMarks(expected);
 
-  platform::TextStream stream(bytes);
-  const convert::LineBuffer scene = modFileIO::ReadLines(stream);
-  Require(std::ranges::equal(scene, expected), "the reader's lines differ from the decoded lines");
+  const std::string scene = folder->File("scene.pov");
+  testsupport::WriteBytes(scene, bytes);
+  const std::string page = PageOf(scene, convert::ConversionPolicy{});
+  Require(PageOf(scene, SmallWindows(size)) == page,
+          "the page converted in small windows differs from the one-window page");
 
-  const convert::ConversionPolicy onePiece;
-  const convert::LineBuffer highlighted = modVELMORA::Highlight(scene, onePiece);
-  Require(highlighted.size() == expected.size(), "the highlighter changed the number of lines");
-  const convert::ConversionPolicy splitting = SplittingPolicy(size);
-  Require(SameLines(modVELMORA::Highlight(scene, splitting), highlighted),
-          "the scene highlighted in parts differs from the one-piece result");
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    std::string text(highlighted[i]);
-    std::erase_if(text, modConstants::IsSpanMark);
-    Require(text == expected[i], "a highlighted line without its spans is not the scene line",
-            expected[i]);
-  }
-
-  const std::string page = PageOf(highlighted, onePiece);
-  Require(PageOf(highlighted, splitting) == page,
-          "the page built in batches differs from the one-piece page");
   std::vector<std::string_view> body;
   bool inBody = false;
   for (std::size_t start = 0, end; start < page.size(); start = end + 2) {

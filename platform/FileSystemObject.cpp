@@ -1,5 +1,7 @@
 #include "platform/FileSystemObject.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -57,7 +59,77 @@ std::string ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
+// The size of an open file.
+std::uint64_t SizeOf(std::FILE* file, const std::string& path) {
+#ifdef _WIN32
+  struct _stat64 status;
+  if (_fstat64(_fileno(file), &status) != 0) RaiseSystemError(errno, path);
+#else
+  struct stat status;
+  if (fstat(fileno(file), &status) != 0) RaiseSystemError(errno, path);
+#endif
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+// A character takes at most four bytes, so a first piece of four shows every signature.
+constexpr std::size_t kSmallestFirstPiece = 4;
+
 }  // namespace
+
+TextFileReader::TextFileReader(const std::string& path) : path_(path) {
+  errno = 0;
+  file_ = std::fopen(path_.c_str(), "rb");
+  if (!file_) RaiseSystemError(errno, path_);
+  try {
+    size_ = SizeOf(file_, path_);
+  } catch (...) {
+    std::fclose(file_);
+    throw;
+  }
+}
+
+TextFileReader::~TextFileReader() { std::fclose(file_); }
+
+void TextFileReader::ReadRaw(std::size_t count) {
+  const std::size_t wanted =
+      static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - read_));
+  const std::size_t kept = raw_.size();
+  raw_.resize(kept + wanted);
+  errno = 0;
+  const std::size_t got = std::fread(raw_.data() + kept, 1, wanted, file_);
+  if (got < wanted && std::ferror(file_)) RaiseReadError(errno, path_);
+  raw_.resize(kept + got);
+  // A file that shrank while it was read ends where its bytes end.
+  read_ = got < wanted ? size_ : read_ + got;
+}
+
+TextFileReader::Piece TextFileReader::ReadPiece(std::size_t bytes, std::string& out) {
+  for (;;) {
+    const std::size_t before = out.size();
+    ReadRaw(atStart_ ? std::max(bytes, kSmallestFirstPiece) : std::max<std::size_t>(bytes, 1));
+    const bool last = read_ == size_;
+    std::string_view piece(raw_);
+    if (atStart_) {
+      if (encoding_ == TextEncoding::Utf8) encoding_ = EncodingBySignature(piece);
+      piece.remove_prefix(std::min(piece.size(), SignatureSize(piece, encoding_)));
+      atStart_ = false;
+    }
+    const DecodedPiece decoded = DecodePiece(piece, encoding_, last, out);
+    if (!decoded.valid) {
+      out.resize(before);
+      raw_.clear();
+      read_ = 0;
+      atStart_ = true;
+      encoding_ = TextEncoding::Windows1252;
+      if (std::fseek(file_, 0, SEEK_SET) != 0) RaiseReadError(errno, path_);
+      return Piece::StartOver;
+    }
+    raw_.erase(0, raw_.size() - (piece.size() - decoded.taken));
+    if (out.size() > before) return Piece::Text;
+    if (last) return Piece::End;
+    // Only the start of a character so far: read on until it is whole.
+  }
+}
 
 TextStream::TextStream(std::string bytes) {
   TextEncoding encoding = DetectEncoding(bytes);
@@ -86,15 +158,6 @@ TextStream::~TextStream() = default;
 bool TextStream::AtEndOfStream() const noexcept { return reader_.AtEnd(); }
 
 std::string TextStream::ReadLine() { return std::string(reader_.NextLine()); }
-
-std::string TextStream::ReadAll() {
-  text_.erase(0, start_ + reader_.Position());
-  std::string rest = std::move(text_);
-  text_.clear();
-  start_ = 0;
-  reader_ = LineReader(Text());
-  return rest;
-}
 
 TextStream File::OpenAsTextStream(int ioMode, int format) const {
   if (ioMode != kForReading || format != kTristateUseDefault) {

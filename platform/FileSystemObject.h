@@ -4,6 +4,8 @@
 // while not AtEndOfStream.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -31,9 +33,6 @@ class TextStream {
   bool AtEndOfStream() const noexcept;
   // The next line without its line end (UTF-8), the stream moved past that line end.
   std::string ReadLine();
-  // Everything not read yet, line ends included, handed over without a copy; the stream is
-  // at its end afterwards. For a reader that keeps a whole file's text.
-  std::string ReadAll();
 
  private:
   // The text after the signature, which text_ may still begin with.
@@ -43,6 +42,42 @@ class TextStream {
   std::size_t start_ = 0;
   // One reader for the whole stream, so that its search for line ends is never repeated.
   LineReader reader_{{}};
+};
+
+// A text file read a piece at a time, decoded as TextStream decodes a whole file: UTF-16 by
+// its signature, else UTF-8 when all of it is, else Windows-1252. Since only the end of the
+// file can prove it UTF-8, it is read as UTF-8 until a byte says otherwise, and then read
+// again from its start as Windows-1252. Only the bytes the file held when it was opened are
+// read: what is appended meanwhile is not.
+class TextFileReader {
+ public:
+  // Opens the file of `path` for reading; raises its system error when it cannot be.
+  explicit TextFileReader(const std::string& path);
+  TextFileReader(const TextFileReader&) = delete;
+  TextFileReader& operator=(const TextFileReader&) = delete;
+  ~TextFileReader();
+
+  enum class Piece {
+    Text,       // text was appended
+    End,        // the file is read to its end: nothing was appended
+    StartOver,  // the file is no UTF-8 after all: every piece read so far is void, and the
+                // next one is its first again, read as Windows-1252
+  };
+  // Appends to `out` the text of about the next `bytes` bytes of the file (at least one
+  // character, where the file has one left). Raises 57 when the file cannot be read.
+  Piece ReadPiece(std::size_t bytes, std::string& out);
+
+ private:
+  // Reads up to `count` more bytes of the file behind what raw_ holds.
+  void ReadRaw(std::size_t count);
+
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  std::uint64_t size_ = 0;  // at opening
+  std::uint64_t read_ = 0;
+  TextEncoding encoding_ = TextEncoding::Utf8;
+  bool atStart_ = true;
+  std::string raw_;  // bytes read and not decoded yet: a character cut short, then a piece
 };
 
 // A file that existed when GetFile was asked for it.

@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,30 +90,6 @@ TEST(TextStreamTest, AMovedStreamGoesOnWhereItStood) {
   }
 }
 
-TEST(TextStreamTest, ReadAllHandsOverTheDecodedTextNotReadYet) {
-  using namespace std::string_literals;
-  const struct {
-    std::string bytes;
-    int linesReadFirst;
-    std::string rest;
-  } cases[] = {
-      {"a\r\nb\nc", 0, "a\r\nb\nc"},
-      {"a\r\nb\nc", 1, "b\nc"},
-      {"\xEF\xBB\xBFx\ny", 0, "x\ny"},
-      {"\xEF\xBB\xBFx\ny", 1, "y"},
-      {"\xFF\xFEx\0\n\0\xE9\0"s, 0, "x\n\xC3\xA9"},
-      {"caf\xE9\r", 0, "caf\xC3\xA9\r"},
-      {"a\n", 1, ""},
-      {"", 0, ""},
-  };
-  for (const auto& c : cases) {
-    platform::TextStream stream{c.bytes};
-    for (int i = 0; i < c.linesReadFirst; ++i) stream.ReadLine();
-    EXPECT_EQ(stream.ReadAll(), c.rest) << testing::PrintToString(c.bytes);
-    EXPECT_TRUE(stream.AtEndOfStream()) << testing::PrintToString(c.bytes);
-  }
-}
-
 class FileSystemObjectTest : public testing::Test {
  protected:
   FileSystemObjectTest() {
@@ -169,6 +146,23 @@ TEST_F(FileSystemObjectTest, GetFileInAFolderThatMayNotBeSearchedIsDenied) {
   fs::permissions(folder_.File("folder"), fs::perms::none);
   EXPECT_EQ(ErrorNumberOf([&] { fso_.GetFile(folder_.File("folder/inner.pov")); }),
             number::PermissionDenied);
+}
+
+// What is appended while the file is read is not read: the page shows the scene as it was
+// when the conversion began, however long it takes.
+TEST_F(FileSystemObjectTest, TextFileReaderReadsWhatTheFileHeldWhenItWasOpened) {
+  const std::string path = folder_.File("growing.pov");
+  testsupport::WriteBytes(path, "caf\xC3\xA9\r\n");
+  platform::TextFileReader reader(path);
+  std::string text;
+  ASSERT_EQ(reader.ReadPiece(2, text), platform::TextFileReader::Piece::Text);
+  {
+    std::ofstream more(path, std::ios::binary | std::ios::app);
+    more << "box { 0, 1 }\r\n";
+  }
+  while (reader.ReadPiece(2, text) == platform::TextFileReader::Piece::Text) {
+  }
+  EXPECT_EQ(text, "caf\xC3\xA9\r\n");
 }
 
 TEST_F(FileSystemObjectTest, OpenAsTextStreamReadsTheWholeFile) {

@@ -80,45 +80,97 @@ bool IsSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-std::string DecodeUtf16(std::string_view bytes, bool littleEndian) {
+// A UTF-8 sequence of two or more bytes that the end of the piece cuts short: its lead byte
+// and every byte there is so far could still make a valid sequence.
+bool IsCutShortSequence(const Byte* p, const Byte* end) {
+  const Byte lead = p[0];
+  std::size_t length = 0;
+  Byte low = 0x80;
+  Byte high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return false;
+  }
+  const std::size_t available = static_cast<std::size_t>(end - p);
+  if (available >= length) return false;
+  if (available > 1 && (p[1] < low || p[1] > high)) return false;
+  for (std::size_t i = 2; i < available; ++i) {
+    if (!IsContinuation(p[i])) return false;
+  }
+  return true;
+}
+
+DecodedPiece DecodeUtf8Piece(std::string_view bytes, bool last, std::string& out) {
+  const Byte* begin = BytesOf(bytes);
+  const Byte* end = begin + bytes.size();
+  const Byte* p = begin;
+  bool valid = true;
+  for (;;) {
+    p = SkipAscii(p, end);
+    if (p == end) break;
+    const std::size_t length = MultiByteSequenceLength(p, end);
+    if (length == 0) {
+      valid = !last && IsCutShortSequence(p, end);
+      break;
+    }
+    p += length;
+  }
+  out.append(bytes.data(), static_cast<std::size_t>(p - begin));
+  return {static_cast<std::size_t>(p - begin), valid};
+}
+
+DecodedPiece DecodeUtf16Piece(std::string_view bytes, bool littleEndian, bool last,
+                              std::string& out) {
   const Byte* data = BytesOf(bytes);
   const std::size_t size = bytes.size();
   auto unitAt = [&](std::size_t at) -> char32_t {
     return littleEndian ? data[at] | (data[at + 1] << 8) : (data[at] << 8) | data[at + 1];
   };
-  std::string out;
-  out.reserve(size);
-  std::size_t at = 2;  // past the signature
+  out.reserve(out.size() + size);
+  std::size_t at = 0;
   while (at + 1 < size) {
-    char32_t unit = unitAt(at);
-    at += 2;
+    const char32_t unit = unitAt(at);
     if (!IsSurrogate(unit)) {
       AppendUtf8(out, unit);
-      continue;
-    }
-    if (IsHighSurrogate(unit) && at + 1 < size && IsLowSurrogate(unitAt(at))) {
-      AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (unitAt(at) - 0xDC00));
       at += 2;
       continue;
     }
+    const bool nextUnitHere = at + 3 < size;
+    if (IsHighSurrogate(unit) && !nextUnitHere && !last) break;  // its partner may follow
+    if (IsHighSurrogate(unit) && nextUnitHere && IsLowSurrogate(unitAt(at + 2))) {
+      AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (unitAt(at + 2) - 0xDC00));
+      at += 4;
+      continue;
+    }
     AppendUtf8(out, kReplacementCharacter);
+    at += 2;
   }
-  if (at < size) AppendUtf8(out, kReplacementCharacter);  // the dangling odd byte
-  return out;
+  if (at + 1 == size && last) {
+    AppendUtf8(out, kReplacementCharacter);  // the dangling odd byte
+    at = size;
+  }
+  return {at, true};
 }
 
-std::string DecodeWindows1252Text(std::string_view bytes) {
+void DecodeWindows1252Piece(std::string_view bytes, std::string& out) {
   const Byte* p = BytesOf(bytes);
   const Byte* end = p + bytes.size();
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 2);
+  out.reserve(out.size() + bytes.size() + bytes.size() / 2);
   while (p < end) {
     const Byte* asciiEnd = SkipAscii(p, end);
     out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(asciiEnd - p));
     p = asciiEnd;
     if (p < end) AppendUtf8(out, DecodeWindows1252(*p++));
   }
-  return out;
 }
 
 }  // namespace
@@ -135,15 +187,40 @@ std::string DecodeToUtf8(std::string_view bytes) {
 }
 
 std::string DecodeToUtf8(std::string_view bytes, TextEncoding encoding) {
+  bytes.remove_prefix(SignatureSize(bytes, encoding));
+  if (encoding == TextEncoding::Utf8) return std::string(bytes);
+  std::string out;
+  DecodePiece(bytes, encoding, true, out);
+  return out;
+}
+
+TextEncoding EncodingBySignature(std::string_view firstBytes) {
+  if (StartsWith(firstBytes, 0xFF, 0xFE)) return TextEncoding::Utf16LE;
+  if (StartsWith(firstBytes, 0xFE, 0xFF)) return TextEncoding::Utf16BE;
+  return TextEncoding::Utf8;
+}
+
+std::size_t SignatureSize(std::string_view firstBytes, TextEncoding encoding) {
   switch (encoding) {
     case TextEncoding::Utf8:
-      if (bytes.starts_with(kUtf8Signature)) bytes.remove_prefix(kUtf8Signature.size());
-      return std::string(bytes);
-    case TextEncoding::Utf16LE: return DecodeUtf16(bytes, true);
-    case TextEncoding::Utf16BE: return DecodeUtf16(bytes, false);
+      return firstBytes.starts_with(kUtf8Signature) ? kUtf8Signature.size() : 0;
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: return 2;
     case TextEncoding::Windows1252: break;
   }
-  return DecodeWindows1252Text(bytes);
+  return 0;
+}
+
+DecodedPiece DecodePiece(std::string_view bytes, TextEncoding encoding, bool last,
+                         std::string& out) {
+  switch (encoding) {
+    case TextEncoding::Utf8: return DecodeUtf8Piece(bytes, last, out);
+    case TextEncoding::Utf16LE: return DecodeUtf16Piece(bytes, true, last, out);
+    case TextEncoding::Utf16BE: return DecodeUtf16Piece(bytes, false, last, out);
+    case TextEncoding::Windows1252: break;
+  }
+  DecodeWindows1252Piece(bytes, out);
+  return {bytes.size(), true};
 }
 
 bool IsValidUtf8(std::string_view text) {

@@ -25,6 +25,25 @@ std::string DecodeToUtf8(std::string_view bytes);
 // The same for bytes already known to be in `encoding` (as DetectEncoding answered).
 std::string DecodeToUtf8(std::string_view bytes, TextEncoding encoding);
 
+// For a file read piece by piece: the encoding its first bytes announce by a signature, UTF-16
+// or else UTF-8 (which the rest of the file may still prove wrong: then it is Windows-1252),
+// and the size of that signature at the start of `firstBytes`.
+TextEncoding EncodingBySignature(std::string_view firstBytes);
+std::size_t SignatureSize(std::string_view firstBytes, TextEncoding encoding);
+
+// What DecodePiece did with a piece of a file.
+struct DecodedPiece {
+  std::size_t taken;  // the bytes decoded; the rest begins a character that the next piece ends
+  bool valid;         // false at the first byte that is not UTF-8, for TextEncoding::Utf8
+};
+
+// Decodes the whole characters of `bytes`, the next piece of a file in `encoding` (its
+// signature already passed), appending their UTF-8 to `out`, as DecodeToUtf8 decodes a whole
+// file. A character cut short at the end is left for the next piece, unless `last` says that
+// none follows. For UTF-8, decoding stops at the first byte that is not valid.
+DecodedPiece DecodePiece(std::string_view bytes, TextEncoding encoding, bool last,
+                         std::string& out);
+
 // True when `text` is valid UTF-8 by the strict rule above.
 bool IsValidUtf8(std::string_view text);
 
@@ -55,8 +74,6 @@ class LineReader {
   bool AtEnd() const noexcept { return pos_ >= text_.size(); }
   // The next line without its line end; empty text once AtEnd().
   std::string_view NextLine() noexcept;
-  // How many bytes of the text the lines read so far took, their line ends included.
-  std::size_t Position() const noexcept { return pos_; }
 
  private:
   static constexpr std::size_t kNotSearched = static_cast<std::size_t>(-1);

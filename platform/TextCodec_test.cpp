@@ -212,7 +212,6 @@ std::vector<std::string> LinesOf(std::string_view text) {
   std::vector<std::string> lines;
   platform::LineReader reader(text);
   while (!reader.AtEnd()) lines.emplace_back(reader.NextLine());
-  EXPECT_EQ(reader.Position(), text.size());
   EXPECT_EQ(reader.NextLine(), "");  // nothing more once at the end
   return lines;
 }

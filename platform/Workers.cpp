@@ -1,9 +1,9 @@
 #include "platform/Workers.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -16,74 +16,89 @@
 namespace platform {
 namespace {
 
-// How many batches each worker may have finished ahead of the consumer.
-constexpr std::size_t kBatchesAheadPerWorker = 2;
+constexpr std::size_t kNotKnown = std::numeric_limits<std::size_t>::max();
 
-void ProduceOnThisThread(std::size_t batchCount,
-                         const std::function<void(std::size_t, std::string&)>& produce,
-                         const std::function<void(std::string_view)>& consume) {
-  std::string text;
-  for (std::size_t batch = 0; batch < batchCount; ++batch) {
-    text.clear();
-    produce(batch, text);
-    consume(text);
-  }
-}
-
-// Batches go round a ring of slots: batch b fills slot b % size, which is free again once
-// batch b - size has been consumed. Each slot keeps its text's memory for the next batch.
-class BatchRing {
+// The shared state of one pipeline: item i lives in slot i % slots from its read until it is
+// consumed; the reader waits for its slot to be free, workers for a read item, the consumer
+// for the next item in order to be worked.
+class Pipeline {
  public:
-  BatchRing(std::size_t batchCount, std::size_t size,
-            const std::function<void(std::size_t, std::string&)>& produce)
-      : batchCount_(batchCount), slots_(size), produce_(produce) {}
+  Pipeline(std::size_t slots, const std::function<bool(std::size_t)>& read,
+           const std::function<void(std::size_t)>& work)
+      : worked_(slots, false), read_(read), work_(work) {}
 
-  // A worker's loop: claims batches in order and produces them until none is left or the
-  // work is stopped.
-  void Work() noexcept {
-    for (;;) {
-      std::size_t batch = 0;
+  void ReadLoop() noexcept {
+    for (std::size_t item = 0;; ++item) {
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stopped_ || next_ == batchCount_ || SlotFree(next_); });
-        if (stopped_ || next_ == batchCount_) return;
-        batch = next_++;
+        changed_.wait(lock, [&] { return stopped_ || item < consumed_ + worked_.size(); });
+        if (stopped_) return;
       }
-      Slot& slot = SlotOf(batch);
+      bool more = false;
       try {
-        slot.text.clear();
-        produce_(batch, slot.text);
+        more = read_(SlotOf(item));
       } catch (...) {
         Fail(std::current_exception());
         return;
       }
       {
         std::lock_guard lock(mutex_);
-        slot.ready = true;
+        if (more) {
+          readCount_ = item + 1;
+        } else {
+          end_ = item;
+        }
+      }
+      changed_.notify_all();
+      if (!more) return;
+    }
+  }
+
+  void WorkLoop() noexcept {
+    for (;;) {
+      std::size_t item = 0;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock,
+                      [&] { return stopped_ || nextToWork_ < readCount_ || nextToWork_ == end_; });
+        if (stopped_ || nextToWork_ == end_) return;
+        item = nextToWork_++;
+      }
+      try {
+        work_(SlotOf(item));
+      } catch (...) {
+        Fail(std::current_exception());
+        return;
+      }
+      {
+        std::lock_guard lock(mutex_);
+        worked_[SlotOf(item)] = true;
       }
       changed_.notify_all();
     }
   }
 
-  // The consumer's side: waits for `batch`, which must be the next one in order, and hands
-  // its text to `consume`; rethrows a worker's exception instead.
-  void Consume(std::size_t batch, const std::function<void(std::string_view)>& consume) {
-    Slot& slot = SlotOf(batch);
-    {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return slot.ready || failure_; });
-      if (failure_) std::rethrow_exception(failure_);
+  // The calling thread's part: every item in order, until the reader found no more.
+  void ConsumeAll(const std::function<void(std::size_t)>& consume) {
+    for (std::size_t item = 0;; ++item) {
+      const std::size_t slot = SlotOf(item);
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return failure_ || worked_[slot] || end_ == item; });
+        if (failure_) std::rethrow_exception(failure_);
+        if (!worked_[slot]) return;  // the end
+      }
+      consume(slot);
+      {
+        std::lock_guard lock(mutex_);
+        worked_[slot] = false;
+        ++consumed_;
+      }
+      changed_.notify_all();
     }
-    consume(slot.text);
-    {
-      std::lock_guard lock(mutex_);
-      slot.ready = false;
-      ++consumed_;
-    }
-    changed_.notify_all();
   }
 
-  // Lets every worker return.
+  // Lets every thread return.
   void Stop() noexcept {
     {
       std::lock_guard lock(mutex_);
@@ -93,13 +108,7 @@ class BatchRing {
   }
 
  private:
-  struct Slot {
-    std::string text;
-    bool ready = false;
-  };
-
-  Slot& SlotOf(std::size_t batch) { return slots_[batch % slots_.size()]; }
-  bool SlotFree(std::size_t batch) const { return batch < consumed_ + slots_.size(); }
+  std::size_t SlotOf(std::size_t item) const { return item % worked_.size(); }
 
   void Fail(std::exception_ptr failure) noexcept {
     {
@@ -110,42 +119,60 @@ class BatchRing {
     changed_.notify_all();
   }
 
-  const std::size_t batchCount_;
-  std::vector<Slot> slots_;
-  const std::function<void(std::size_t, std::string&)>& produce_;
+  std::vector<bool> worked_;  // per slot: its item is worked and waits to be consumed
+  const std::function<bool(std::size_t)>& read_;
+  const std::function<void(std::size_t)>& work_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::size_t next_ = 0;      // the next batch a worker claims
-  std::size_t consumed_ = 0;  // batches handed on so far
+  std::size_t readCount_ = 0;    // items read so far
+  std::size_t end_ = kNotKnown;  // the number of items, once the reader found no more
+  std::size_t nextToWork_ = 0;
+  std::size_t consumed_ = 0;
   bool stopped_ = false;
   std::exception_ptr failure_;
 };
 
-// The workers of one ProduceInOrder: stopped and joined however the work ends.
-class WorkerThreads {
+// The threads of one pipeline: stopped and joined however the work ends.
+class PipelineThreads {
  public:
-  explicit WorkerThreads(BatchRing& ring) : ring_(ring) {}
-  WorkerThreads(const WorkerThreads&) = delete;
-  WorkerThreads& operator=(const WorkerThreads&) = delete;
-  ~WorkerThreads() {
-    ring_.Stop();
+  explicit PipelineThreads(Pipeline& pipeline) : pipeline_(pipeline) {}
+  PipelineThreads(const PipelineThreads&) = delete;
+  PipelineThreads& operator=(const PipelineThreads&) = delete;
+  ~PipelineThreads() {
+    pipeline_.Stop();
     for (std::thread& thread : threads_) thread.join();
   }
 
-  // Starts up to `count` workers; answers how many the system gave.
-  std::size_t Start(unsigned count) {
+  // Starts up to `workers` workers and then the reader; false when not even one worker and
+  // the reader could be had, and nothing was read.
+  bool Start(unsigned workers) {
     try {
-      while (threads_.size() < count) threads_.emplace_back([this] { ring_.Work(); });
+      while (threads_.size() < workers) threads_.emplace_back([this] { pipeline_.WorkLoop(); });
     } catch (const std::system_error&) {
-      // Fewer threads only means less at once; none at all is handled by the caller.
+      // Fewer workers only means less at once.
     }
-    return threads_.size();
+    if (threads_.empty()) return false;
+    try {
+      threads_.emplace_back([this] { pipeline_.ReadLoop(); });
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
   }
 
  private:
-  BatchRing& ring_;
+  Pipeline& pipeline_;
   std::vector<std::thread> threads_;
 };
+
+void RunOnThisThread(const std::function<bool(std::size_t)>& read,
+                     const std::function<void(std::size_t)>& work,
+                     const std::function<void(std::size_t)>& consume) {
+  while (read(0)) {
+    work(0);
+    consume(0);
+  }
+}
 
 }  // namespace
 
@@ -159,46 +186,18 @@ unsigned ProcessorsAvailable() noexcept {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-void RunTogether(std::size_t taskCount, unsigned helpers,
-                 const std::function<void(std::size_t)>& task) {
-  std::atomic<std::size_t> next{0};
-  std::mutex failureMutex;
-  std::exception_ptr failure;
-  auto work = [&]() noexcept {
-    for (std::size_t index; (index = next.fetch_add(1)) < taskCount;) {
-      try {
-        task(index);
-      } catch (...) {
-        std::lock_guard lock(failureMutex);
-        if (!failure) failure = std::current_exception();
-        next = taskCount;
-      }
-    }
-  };
-  {
-    std::vector<std::jthread> threads;  // joined as they go out of scope
-    try {
-      while (threads.size() < helpers && threads.size() + 1 < taskCount) threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      // Fewer threads only means less at once: this one works through what is left.
-    }
-    work();
-  }
-  if (failure) std::rethrow_exception(failure);
-}
-
-void ProduceInOrder(std::size_t batchCount, unsigned workers,
-                    const std::function<void(std::size_t, std::string&)>& produce,
-                    const std::function<void(std::string_view)>& consume) {
-  if (workers > 0 && batchCount > 1) {
-    BatchRing ring(batchCount, kBatchesAheadPerWorker * workers, produce);
-    WorkerThreads threads(ring);
-    if (threads.Start(workers) > 0) {
-      for (std::size_t batch = 0; batch < batchCount; ++batch) ring.Consume(batch, consume);
+void RunPipeline(std::size_t slots, unsigned workers, const std::function<bool(std::size_t)>& read,
+                 const std::function<void(std::size_t)>& work,
+                 const std::function<void(std::size_t)>& consume) {
+  if (workers > 0 && slots > 1) {
+    Pipeline pipeline(slots, read, work);
+    PipelineThreads threads(pipeline);
+    if (threads.Start(workers)) {
+      pipeline.ConsumeAll(consume);
       return;
     }
   }
-  ProduceOnThisThread(batchCount, produce, consume);
+  RunOnThisThread(read, work, consume);
 }
 
 }  // namespace platform

@@ -1,11 +1,10 @@
-// Work spread over the processors the program may run on, for the stage of a conversion
-// whose parts are independent: the page text of one batch of lines needs no other batch.
+// Work spread over the processors the program may run on, for a stream whose items are read
+// one after another, processed each on its own, and handed on in order: the windows of a
+// scene, read, highlighted and turned into page text, then written.
 #pragma once
 
 #include <cstddef>
 #include <functional>
-#include <string>
-#include <string_view>
 
 namespace platform {
 
@@ -13,19 +12,16 @@ namespace platform {
 // else the machine's count; at least 1.
 unsigned ProcessorsAvailable() noexcept;
 
-// Calls `task(index)` for every index from 0 to `taskCount` - 1, on the calling thread and up
-// to `helpers` threads of its own at once, and returns when all are done. The first exception
-// from a task ends the work (tasks not yet begun are left out) and is passed on.
-void RunTogether(std::size_t taskCount, unsigned helpers,
-                 const std::function<void(std::size_t)>& task);
-
-// Calls `produce(batch, text)` for every batch from 0 to `batchCount` - 1, with `text` empty,
-// on up to `workers` threads of its own, and hands each batch's text to `consume` in batch
-// order on the calling thread. A few batches are produced ahead at most, so memory stays
-// bounded. With no workers (or no thread to be had) it all runs on the calling thread.
-// The first exception from either callback ends the work and is passed on.
-void ProduceInOrder(std::size_t batchCount, unsigned workers,
-                    const std::function<void(std::size_t, std::string&)>& produce,
-                    const std::function<void(std::string_view)>& consume);
+// Runs a stream of items through three steps, each item held in one of `slots` slots that
+// are reused. `read(slot)` fills a slot with the next item, one item after another on a
+// thread of its own, and answers false when none is left; `work(slot)` processes a read item
+// on any of `workers` threads; `consume(slot)` takes the worked items on the calling thread,
+// in the order they were read. A slot is read into again only once it was consumed, so at
+// most `slots` items are in memory at once. With no workers (or no thread to be had) each
+// item goes through the three steps on the calling thread, with slot 0. The first exception
+// from any step ends the work; every thread is joined before it is passed on.
+void RunPipeline(std::size_t slots, unsigned workers, const std::function<bool(std::size_t)>& read,
+                 const std::function<void(std::size_t)>& work,
+                 const std::function<void(std::size_t)>& consume);
 
 }  // namespace platform

@@ -2,87 +2,89 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-TEST(WorkersTest, RunTogetherRunsEveryTaskOnce) {
-  for (std::size_t tasks : {0, 1, 2, 7, 100}) {
-    for (unsigned helpers : {0u, 1u, 4u}) {
-      std::vector<std::atomic<int>> runs(tasks);
-      platform::RunTogether(tasks, helpers, [&](std::size_t index) { ++runs[index]; });
-      for (std::size_t index = 0; index < tasks; ++index) {
-        EXPECT_EQ(runs[index], 1) << index << " of " << tasks << ", helpers " << helpers;
-      }
+// A stream of numbered items: each slot holds the number read into it and, once worked, a
+// text that names the number, long now and then so that slots keep memory of their own.
+struct NumberStream {
+  explicit NumberStream(std::size_t slots, std::size_t items)
+      : read(slots), text(slots), count(items) {}
+
+  bool Read(std::size_t slot) {
+    if (next == count) return false;
+    read[slot] = next++;
+    return true;
+  }
+  void Work(std::size_t slot) {
+    text[slot] = std::to_string(read[slot]) + std::string(read[slot] % 3 == 0 ? 5000 : 1, '.');
+  }
+  static std::string Expected(std::size_t items) {
+    std::string expected;
+    for (std::size_t item = 0; item < items; ++item) {
+      expected += std::to_string(item) + std::string(item % 3 == 0 ? 5000 : 1, '.');
     }
+    return expected;
   }
-}
 
-TEST(WorkersTest, RunTogetherPassesTheFirstFailureOnAfterEveryThreadEnded) {
-  for (unsigned helpers : {0u, 3u}) {
-    std::atomic<int> running{0};
-    EXPECT_THROW(platform::RunTogether(50, helpers,
-                                       [&](std::size_t index) {
-                                         ++running;
-                                         if (index == 5) {
-                                           --running;
-                                           throw std::runtime_error("task 5");
-                                         }
-                                         --running;
-                                       }),
-                 std::runtime_error)
-        << "helpers " << helpers;
-    EXPECT_EQ(running, 0) << "helpers " << helpers;
-  }
-}
+  std::vector<std::size_t> read;
+  std::vector<std::string> text;
+  std::size_t count;
+  std::size_t next = 0;
+};
 
-// Batch b's text names b, and is long enough now and then to be more than a small string.
-void ProduceNumbered(std::size_t batch, std::string& text) {
-  EXPECT_TRUE(text.empty()) << batch;
-  text = std::to_string(batch) + std::string(batch % 3 == 0 ? 5000 : 1, '.') + ';';
-}
-
-TEST(WorkersTest, ProduceInOrderHandsOnEveryBatchInOrder) {
-  for (std::size_t batches : {0, 1, 2, 50, 333}) {
+TEST(WorkersTest, RunPipelineHandsOnEveryItemInReadOrder) {
+  for (std::size_t items : {0, 1, 2, 50, 333}) {
     for (unsigned workers : {0u, 1u, 4u}) {
-      std::string expected;
-      for (std::size_t batch = 0; batch < batches; ++batch) {
-        std::string text;
-        ProduceNumbered(batch, text);
-        expected += text;
+      for (std::size_t slots : {1, 2, 9}) {
+        NumberStream stream(slots, items);
+        std::string consumed;
+        platform::RunPipeline(
+            slots, workers, [&](std::size_t slot) { return stream.Read(slot); },
+            [&](std::size_t slot) { stream.Work(slot); },
+            [&](std::size_t slot) { consumed += stream.text[slot]; });
+        EXPECT_TRUE(consumed == NumberStream::Expected(items))
+            << items << " items, workers " << workers << ", slots " << slots;
       }
-      std::string consumed;
-      platform::ProduceInOrder(batches, workers, ProduceNumbered,
-                               [&](std::string_view text) { consumed += text; });
-      EXPECT_TRUE(consumed == expected) << batches << " batches, workers " << workers;
     }
   }
 }
 
-TEST(WorkersTest, ProduceInOrderPassesOnAFailureOfEitherSide) {
-  for (unsigned workers : {0u, 4u}) {
-    std::size_t consumed = 0;
-    EXPECT_THROW(platform::ProduceInOrder(
-                     200, workers,
-                     [](std::size_t batch, std::string& text) {
-                       if (batch == 120) throw std::bad_alloc();
-                       text.push_back('x');
-                     },
-                     [&](std::string_view) { ++consumed; }),
-                 std::bad_alloc)
-        << "workers " << workers;
-    EXPECT_LE(consumed, 120u) << "workers " << workers;
-
-    EXPECT_THROW(platform::ProduceInOrder(200, workers, ProduceNumbered,
-                                          [](std::string_view text) {
-                                            if (text.starts_with("7."))
-                                              throw std::runtime_error("disk full");
-                                          }),
-                 std::runtime_error)
-        << "workers " << workers;
+TEST(WorkersTest, RunPipelinePassesOnTheFirstFailureOfAnyStep) {
+  struct Case {
+    const char* failingStep;
+    std::size_t failingItem;
+  };
+  for (const Case& c : {Case{"read", 120}, Case{"work", 7}, Case{"consume", 60}}) {
+    for (unsigned workers : {0u, 4u}) {
+      NumberStream stream(6, 200);
+      std::size_t consumed = 0;
+      auto failAt = [&](const char* step, std::size_t item) {
+        if (std::string(step) == c.failingStep && item == c.failingItem) {
+          throw std::runtime_error(step);
+        }
+      };
+      EXPECT_THROW(platform::RunPipeline(
+                       6, workers,
+                       [&](std::size_t slot) {
+                         failAt("read", stream.next);
+                         return stream.Read(slot);
+                       },
+                       [&](std::size_t slot) {
+                         failAt("work", stream.read[slot]);
+                         stream.Work(slot);
+                       },
+                       [&](std::size_t slot) {
+                         failAt("consume", stream.read[slot]);
+                         ++consumed;
+                       }),
+                   std::runtime_error)
+          << c.failingStep << ", workers " << workers;
+      EXPECT_LE(consumed, c.failingItem) << c.failingStep << ", workers " << workers;
+    }
   }
 }
 

@@ -1,9 +1,8 @@
 #include "shell/modMain.h"
 
 #include "convert/ConversionPolicy.h"
+#include "convert/ConversionRun.h"
 #include "convert/modCSS.h"
-#include "convert/modFileIO.h"
-#include "convert/modVELMORA.h"
 #include "platform/Process.h"
 #include "platform/ProgramFolder.h"
 #include "wordlists/modKeywords.h"
@@ -30,10 +29,8 @@ void ExitProgram() {
 
 void RunConversion(const std::string& strSource, const std::string& strTarget,
                    const std::string& strStyle) {
-  const convert::ConversionPolicy policy = convert::ConversionPolicy::ForThisMachine();
-  modFileIO::ReadSourceFile(strSource);
-  modVELMORA::HighlightLines(policy);
-  modFileIO::WriteHTMLFile(strTarget, strStyle, policy);
+  convert::ConvertScene(strSource, strTarget, strStyle,
+                        convert::ConversionPolicy::ForThisMachine());
 }
 
 }  // namespace modMain

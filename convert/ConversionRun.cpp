@@ -1,0 +1,97 @@
+#include "convert/ConversionRun.h"
+
+#include <atomic>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "convert/LineBuffer.h"
+#include "convert/PageWriter.h"
+#include "convert/modFileIO.h"
+#include "convert/modVELMORA.h"
+#include "platform/Error.h"
+#include "platform/TextOutputFile.h"
+#include "platform/Workers.h"
+
+namespace convert {
+namespace {
+
+// One window of the scene on its way through the stages. Each keeps its memory for the next
+// window it holds.
+struct Window {
+  std::string text;  // the scene text that `scene` points into
+  LineBuffer scene;
+  modVELMORA::OpenSpans entry;  // what the highlighting took to be open at the start
+  LineBuffer highlighted;
+  modVELMORA::OpenSpans exit;
+  std::string page;
+
+  void Highlight(modVELMORA::OpenSpans open) {
+    highlighted.Reuse();
+    entry = open;
+    exit = modVELMORA::HighlightLines(scene, open, highlighted);
+    page.clear();
+    AppendPageLines(page, highlighted);
+  }
+};
+
+// Streams the scene into the page between its head and tail; false when the scene turned
+// out not to be UTF-8, so that the page must be begun again.
+bool WriteBody(modFileIO::SceneReader& scene, platform::TextOutputFile& page,
+               const ConversionPolicy& policy) {
+  std::vector<Window> windows(policy.windowsInFlight > 0 ? policy.windowsInFlight : 1);
+  std::atomic<bool> startOver = false;
+  modVELMORA::OpenSpans open;  // what the windows written so far leave open
+  platform::RunPipeline(
+      windows.size(), policy.workers,
+      [&](std::size_t slot) {
+        Window& window = windows[slot];
+        switch (scene.ReadWindow(policy.windowBytes, window.text, window.scene)) {
+          case modFileIO::SceneReader::Window::Lines: return true;
+          case modFileIO::SceneReader::Window::StartOver: startOver = true; return false;
+          case modFileIO::SceneReader::Window::End: break;
+        }
+        return false;
+      },
+      [&](std::size_t slot) {
+        // Beside other windows, a window is taken to start outside strings and comments,
+        // as nearly every one does; on its own, what the one before left open is known.
+        windows[slot].Highlight(policy.workers == 0 ? open : modVELMORA::OpenSpans{});
+      },
+      [&](std::size_t slot) {
+        Window& window = windows[slot];
+        if (startOver) return;
+        // A window that really starts inside a string or comment is done again from there.
+        if (window.entry != open) window.Highlight(open);
+        open = window.exit;
+        page.Write(window.page);
+      });
+  return !startOver;
+}
+
+}  // namespace
+
+void ConvertScene(const std::string& strSource, const std::string& strTarget,
+                  const std::string& strStyle, const ConversionPolicy& policy) {
+  modFileIO::SceneReader scene(strSource);
+  try {
+    // Twice at most: a scene that is no UTF-8 after all is read again as Windows-1252, into
+    // a page begun again.
+    for (;;) {
+      platform::TextOutputFile page(strTarget);
+      std::string text;
+      AppendPageHead(text, strStyle);
+      page.Write(text);
+      if (!WriteBody(scene, page, policy)) continue;
+      text.clear();
+      AppendPageTail(text);
+      page.Write(text);
+      page.Commit();
+      return;
+    }
+  } catch (const std::bad_alloc&) {
+    platform::Raise(platform::ErrorNumber::OutOfMemory, strTarget);
+  }
+}
+
+}  // namespace convert

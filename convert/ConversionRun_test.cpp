@@ -1,0 +1,138 @@
+#include "convert/ConversionRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Error.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+using testsupport::ErrorNumberOf;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
+namespace fs = std::filesystem;
+
+// A policy of tiny windows, several in flight on `workers` threads.
+convert::ConversionPolicy Windows(std::size_t windowBytes, unsigned workers) {
+  convert::ConversionPolicy policy = convert::ConversionPolicy::WithWorkers(workers);
+  policy.windowBytes = windowBytes;
+  return policy;
+}
+
+class ConversionRunTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testsupport::LoadDefaultLists(); }
+
+  // Converts `scene` (the bytes of a scene file) and returns the page's bytes.
+  std::string Convert(std::string_view scene, const convert::ConversionPolicy& policy = {},
+                      const std::string& style = "velmora.css") {
+    WriteBytes(Scene(), scene);
+    convert::ConvertScene(Scene(), Page(), style, policy);
+    return ReadBytes(Page());
+  }
+  std::string Scene() const { return folder_.File("scene.pov"); }
+  std::string Page() const { return folder_.File("page.html"); }
+
+  testsupport::TempFolder folder_;
+};
+
+// Whatever the scene's encoding and line ends, the page shows its lines exactly.
+TEST_F(ConversionRunTest, PageShowsEverySceneLine) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"#declare A = <1, 2> & 3;   \r\n// \"x\"\r\n", {"#declare A = <1, 2> & 3;", "// \"x\""}},
+      {"caf\xC3\xA9\n\xE2\x86\x92 \xE2\x82\xAC\r%VELTAGLT%b%VELTAGGT%",
+       {"caf\xC3\xA9", "\xE2\x86\x92 \xE2\x82\xAC", "%VELTAGLT%b%VELTAGGT%"}},
+      {"caf\xE9\r\n\x80\x81\x9D\r\n", {"caf\xC3\xA9", "\xE2\x82\xAC\xC2\x81\xC2\x9D"}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(testsupport::PageText(Convert(c.bytes)), c.shown) << testing::PrintToString(c.bytes);
+  }
+}
+
+// Windows of any size, one line or less up to the whole scene, alone or several at once on
+// worker threads that take each to start outside strings and comments, give one page. The
+// scene's strings and comments run across many lines, so windows start inside them.
+TEST_F(ConversionRunTest, EveryWindowSizeGivesTheSamePage) {
+  const std::string scene =
+      "/* a header\r\n   over lines */ #declare A = <1, 2, 3>;\r\n"
+      "#declare S = \"a string\r\nthat runs on\r\n and ends\" ;\r\n"
+      "sphere { A, 1 } // caf\xC3\xA9 \xE2\x86\x92\r\n\r\n"
+      "/* \"both\r\n\" */ x\r\nbox { 0, 1 }\rtorus { 1, 0.5 }\n";
+  const std::string expected = Convert(scene);
+  for (std::size_t windowBytes = 1; windowBytes <= scene.size(); ++windowBytes) {
+    for (unsigned workers : {0u, 3u}) {
+      ASSERT_EQ(Convert(scene, Windows(windowBytes, workers)), expected)
+          << "windows of " << windowBytes << ", " << workers << " workers";
+    }
+  }
+}
+
+// The first byte that is no UTF-8 comes after many windows were written: the page is begun
+// again and holds the Windows-1252 reading alone.
+TEST_F(ConversionRunTest, ASceneThatIsNoUtf8AfterAllGetsAPageOfItsWindows1252Reading) {
+  std::string scene;
+  std::vector<std::string> shown;
+  for (int i = 0; i < 3000; ++i) {
+    scene += "caf\xC3\xA9 <" + std::to_string(i) + ">\r\n";
+    shown.push_back("caf\xC3\x83\xC2\xA9 <" + std::to_string(i) + ">");
+  }
+  scene += "\xE9t\xE9\r\n";
+  shown.push_back("\xC3\xA9t\xC3\xA9");
+  for (unsigned workers : {0u, 3u}) {
+    const std::string page = Convert(scene, Windows(256, workers));
+    EXPECT_EQ(testsupport::PageText(page), shown) << workers << " workers";
+    EXPECT_EQ(testsupport::PageLines(page).size(), shown.size() + 13) << workers << " workers";
+    EXPECT_EQ(testsupport::FileNames(folder_.Path()),
+              (std::set<std::string>{"page.html", "scene.pov"}))
+        << "no page begun first is left behind";
+  }
+}
+
+TEST_F(ConversionRunTest, ExistingPageIsReplacedWhole) {
+  WriteBytes(Page(), std::string(100000, 'x'));
+  EXPECT_EQ(testsupport::PageLines(Convert("new\r\n", {}, "")).size(), 13u);
+}
+
+TEST_F(ConversionRunTest, FailedRunLeavesTheEarlierPageAsItWas) {
+  const std::string earlier = Convert("earlier\r\n");
+  fs::create_directory(folder_.Path() / "folder.html");
+  struct Case {
+    std::string target;
+    int number;
+  };
+  const Case cases[] = {
+      {folder_.File("missing/page.html"), platform::ErrorNumber::PathNotFound},
+      {folder_.File("folder.html"), platform::ErrorNumber::PathFileAccessError},
+      {"", platform::ErrorNumber::BadFileNameOrNumber},
+  };
+  WriteBytes(Scene(), "later\r\n");
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorNumberOf([&] { convert::ConvertScene(Scene(), c.target, "velmora.css", {}); }),
+              c.number)
+        << c.target;
+  }
+  EXPECT_TRUE(fs::is_directory(folder_.Path() / "folder.html"));
+  EXPECT_EQ(ErrorNumberOf([&] {
+              convert::ConvertScene(folder_.File("missing.pov"), Page(), "velmora.css", {});
+            }),
+            platform::ErrorNumber::FileNotFound);
+
+  fs::permissions(Page(), fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_EQ(ErrorNumberOf([&] { convert::ConvertScene(Scene(), Page(), "", {}); }),
+            platform::ErrorNumber::PermissionDenied);
+  EXPECT_EQ(ReadBytes(Page()), earlier);
+  EXPECT_EQ(testsupport::FileNames(folder_.Path()),
+            (std::set<std::string>{"folder.html", "page.html", "scene.pov"}))
+      << "no temporary file is left behind";
+}
+
+}  // namespace
