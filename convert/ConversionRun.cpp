@@ -1,5 +1,6 @@
 #include "convert/ConversionRun.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <string>
@@ -39,11 +40,13 @@ struct Window {
 // out not to be UTF-8, so that the page must be begun again.
 bool WriteBody(modFileIO::SceneReader& scene, platform::TextOutputFile& page,
                const ConversionPolicy& policy) {
-  std::vector<Window> windows(policy.windowsInFlight > 0 ? policy.windowsInFlight : 1);
+  // Threads cost more than they save on a scene of a window or two.
+  const unsigned workers = scene.FileSize() > 2 * policy.windowBytes ? policy.workers : 0;
+  std::vector<Window> windows(workers > 0 ? std::max<std::size_t>(policy.windowsInFlight, 2) : 1);
   std::atomic<bool> startOver = false;
   modVELMORA::OpenSpans open;  // what the windows written so far leave open
   platform::RunPipeline(
-      windows.size(), policy.workers,
+      windows.size(), workers,
       [&](std::size_t slot) {
         Window& window = windows[slot];
         switch (scene.ReadWindow(policy.windowBytes, window.text, window.scene)) {
@@ -56,7 +59,7 @@ bool WriteBody(modFileIO::SceneReader& scene, platform::TextOutputFile& page,
       [&](std::size_t slot) {
         // Beside other windows, a window is taken to start outside strings and comments,
         // as nearly every one does; on its own, what the one before left open is known.
-        windows[slot].Highlight(policy.workers == 0 ? open : modVELMORA::OpenSpans{});
+        windows[slot].Highlight(workers == 0 ? open : modVELMORA::OpenSpans{});
       },
       [&](std::size_t slot) {
         Window& window = windows[slot];

@@ -26,6 +26,8 @@ class SceneReader {
   // of the scene: at least `windowBytes` of scene text where the scene has that much left,
   // however long its last line. Both keep their memory for the next window.
   Window ReadWindow(std::size_t windowBytes, std::string& text, convert::LineBuffer& lines);
+  // The size of the scene file: all that is read of it.
+  std::uint64_t FileSize() const noexcept { return file_.Size(); }
 
  private:
   // Appends the next piece of the scene to `text`; false at its end.

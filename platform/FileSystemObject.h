@@ -66,6 +66,8 @@ class TextFileReader {
   // Appends to `out` the text of about the next `bytes` bytes of the file (at least one
   // character, where the file has one left). Raises 57 when the file cannot be read.
   Piece ReadPiece(std::size_t bytes, std::string& out);
+  // The size the file had when it was opened: all that is read of it.
+  std::uint64_t Size() const noexcept { return size_; }
 
  private:
   // Reads up to `count` more bytes of the file behind what raw_ holds.

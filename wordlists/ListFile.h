@@ -1,12 +1,10 @@
 // What the keyword and the operator list share: reading a word-list file of the program
-// folder, and the hash set that their lookups answer from.
+// folder, and the table of entries that their lookups answer from.
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace wordlists {
@@ -16,19 +14,32 @@ namespace wordlists {
 // by `writeDefaults` and then read back; when it is still missing after that, error 53.
 std::vector<std::string> LoadListFile(std::string_view name, void (*writeDefaults)());
 
-// Hashes a std::string and a std::string_view alike, so that a set of strings can be asked
-// about a view without copying it.
-struct TextHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const noexcept {
-    return std::hash<std::string_view>()(text);
+// A set of list entries, asked whether it holds a text. It holds no copy of any entry but
+// points to those of the list it was made from, which must outlive it unchanged: made at
+// every start, it costs one allocation, not one per entry.
+class WordTable {
+ public:
+  WordTable() = default;
+  // The entries of `list` for which `take` answers true.
+  template <typename Take>
+  WordTable(const std::vector<std::string>& list, Take take) {
+    std::size_t count = 0;
+    for (const std::string& entry : list) count += take(entry) ? 1 : 0;
+    Reserve(count);
+    for (const std::string& entry : list) {
+      if (take(entry)) Insert(entry);
+    }
   }
+
+  bool contains(std::string_view text) const noexcept;
+
+ private:
+  void Reserve(std::size_t count);
+  void Insert(const std::string& entry);
+  std::size_t SlotOf(std::string_view text) const noexcept;
+
+  // Open addressing: a power of two of slots, at most half of them taken; empty ones null.
+  std::vector<const std::string*> slots_;
 };
-
-// A set of list entries, asked with .contains(std::string_view).
-using WordSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
-
-// The entries of `list` as a set.
-WordSet WordSetOf(const std::vector<std::string>& list);
 
 }  // namespace wordlists

@@ -89,22 +89,25 @@ constexpr std::string_view kDefaultKeywords[] = {
 struct KeywordIndex {
   std::size_t shortest = std::string::npos;
   std::size_t longest = 0;
-  wordlists::WordSet entries;
+  wordlists::WordTable entries;
 };
 
 KeywordIndex keywordIndex;
 
-// The empty entry (an empty line of the file) is left out: the empty word is never a keyword.
-void BuildIndex(const std::vector<std::string>& list) {
-  keywordIndex = {.entries = wordlists::WordSetOf(list)};
-  keywordIndex.entries.erase(std::string());
-  internal::isFirstByteOfKeyword = {};
+// The index of `list`, pointing into its entries. The empty entry (an empty line of the file)
+// is left out: the empty word is never a keyword.
+KeywordIndex IndexOf(const std::vector<std::string>& list,
+                     std::array<bool, 256>& isFirstByteOfKeyword) {
+  KeywordIndex index{.entries = wordlists::WordTable(
+                         list, [](const std::string& entry) { return !entry.empty(); })};
+  isFirstByteOfKeyword = {};
   for (const std::string& entry : list) {
     if (entry.empty()) continue;
-    internal::isFirstByteOfKeyword[static_cast<unsigned char>(entry.front())] = true;
-    keywordIndex.shortest = std::min(keywordIndex.shortest, entry.size());
-    keywordIndex.longest = std::max(keywordIndex.longest, entry.size());
+    isFirstByteOfKeyword[static_cast<unsigned char>(entry.front())] = true;
+    index.shortest = std::min(index.shortest, entry.size());
+    index.longest = std::max(index.longest, entry.size());
   }
+  return index;
 }
 
 }  // namespace
@@ -112,8 +115,12 @@ void BuildIndex(const std::vector<std::string>& list) {
 void LoadKeywords() {
   std::vector<std::string> entries =
       wordlists::LoadListFile(kKeywordsFileName, CreateKeywordsFile);
-  BuildIndex(entries);
+  std::array<bool, 256> isFirstByte;
+  KeywordIndex index = IndexOf(entries, isFirstByte);
+  // Moving the list keeps its entries where they are, so the index still points at them.
   strKeywords = std::move(entries);
+  keywordIndex = std::move(index);
+  internal::isFirstByteOfKeyword = isFirstByte;
 }
 
 void CreateKeywordsFile() {

@@ -18,10 +18,11 @@ constexpr std::string_view kDefaultOperators[] = {"?", "+", "-", "*", "/", "=", 
 
 // The highlighter asks about nearly every character of a scene, and almost every one is a
 // single byte: those answers come from a table. Every other entry (the empty one, a
-// character beyond ASCII, a text of several characters) is found in a hash set.
+// character beyond ASCII, a text of several characters) is found in a table of entries that
+// points into strOperators.
 struct OperatorIndex {
   std::array<bool, 256> isSingleByteOperator{};
-  wordlists::WordSet otherEntries;
+  wordlists::WordTable otherEntries;
 };
 
 OperatorIndex operatorIndex;
@@ -29,12 +30,10 @@ OperatorIndex operatorIndex;
 OperatorIndex IndexOf(const std::vector<std::string>& entries) {
   OperatorIndex index;
   for (const std::string& entry : entries) {
-    if (entry.size() == 1) {
-      index.isSingleByteOperator[static_cast<unsigned char>(entry[0])] = true;
-    } else {
-      index.otherEntries.insert(entry);
-    }
+    if (entry.size() == 1) index.isSingleByteOperator[static_cast<unsigned char>(entry[0])] = true;
   }
+  index.otherEntries =
+      wordlists::WordTable(entries, [](const std::string& entry) { return entry.size() != 1; });
   return index;
 }
 
@@ -43,8 +42,10 @@ OperatorIndex IndexOf(const std::vector<std::string>& entries) {
 void LoadOperators() {
   std::vector<std::string> entries =
       wordlists::LoadListFile(kOperatorsLoadName, CreateOperatorsFile);
-  operatorIndex = IndexOf(entries);
+  OperatorIndex index = IndexOf(entries);
+  // Moving the list keeps its entries where they are, so the index still points at them.
   strOperators = std::move(entries);
+  operatorIndex = std::move(index);
 }
 
 void CreateOperatorsFile() {

@@ -1,7 +1,7 @@
 #include "wordlists/modSort.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstdint>
 
 #include "platform/TextCodec.h"
 
@@ -62,16 +62,50 @@ void ExchangeSortIgnoringCase(std::vector<std::string>& items, bool ascending) {
   }
 }
 
+// An entry's first eight bytes as one number, in character-code order: two entries whose
+// numbers differ are in the order of their numbers, and only entries that share their first
+// eight bytes need their whole texts compared. Word-list entries are short.
+std::uint64_t LeadingBytes(const std::string& entry) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    key = (key << 8) | (i < entry.size() ? static_cast<unsigned char>(entry[i]) : 0u);
+  }
+  return key;
+}
+
+// Sorts `items` in character-code order, ascending or descending. What is sorted is each
+// entry's leading bytes and position, which move in two instructions where a string object
+// takes many; each entry is then moved once, into its place.
+void SortInCodeOrder(std::vector<std::string>& items, bool ascending) {
+  struct Key {
+    std::uint64_t leading;
+    std::size_t position;
+  };
+  std::vector<Key> keys(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) keys[i] = {LeadingBytes(items[i]), i};
+  auto less = [&](const Key& a, const Key& b) {
+    if (a.leading != b.leading) return a.leading < b.leading;
+    return items[a.position] < items[b.position];
+  };
+  if (ascending) {
+    std::sort(keys.begin(), keys.end(), less);
+  } else {
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) { return less(b, a); });
+  }
+  std::vector<std::string> sorted;
+  sorted.reserve(items.size());
+  for (const Key& key : keys) sorted.push_back(std::move(items[key.position]));
+  items = std::move(sorted);
+}
+
 }  // namespace
 
 void SortArray(std::vector<std::string>& items, bool ascending, bool ignoreCase) {
   if (ignoreCase) {
     ExchangeSortIgnoringCase(items, ascending);
-  } else if (ascending) {
-    // Entries that compare equal are identical, so any correct sort gives the one order.
-    std::sort(items.begin(), items.end());
   } else {
-    std::sort(items.begin(), items.end(), std::greater<>());
+    // Entries that compare equal are identical, so any correct sort gives the one order.
+    SortInCodeOrder(items, ascending);
   }
 }
 
