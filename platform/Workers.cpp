@@ -31,7 +31,7 @@ class Pipeline {
     for (std::size_t item = 0;; ++item) {
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stopped_ || item < consumed_ + worked_.size(); });
+        slotFreed_.wait(lock, [&] { return stopped_ || item < consumed_ + worked_.size(); });
         if (stopped_) return;
       }
       bool more = false;
@@ -49,8 +49,13 @@ class Pipeline {
           end_ = item;
         }
       }
-      changed_.notify_all();
-      if (!more) return;
+      if (more) {
+        itemRead_.notify_one();
+      } else {
+        itemRead_.notify_all();  // every worker may return now
+        itemWorked_.notify_one();
+        return;
+      }
     }
   }
 
@@ -59,8 +64,8 @@ class Pipeline {
       std::size_t item = 0;
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock,
-                      [&] { return stopped_ || nextToWork_ < readCount_ || nextToWork_ == end_; });
+        itemRead_.wait(lock,
+                       [&] { return stopped_ || nextToWork_ < readCount_ || nextToWork_ == end_; });
         if (stopped_ || nextToWork_ == end_) return;
         item = nextToWork_++;
       }
@@ -74,7 +79,7 @@ class Pipeline {
         std::lock_guard lock(mutex_);
         worked_[SlotOf(item)] = true;
       }
-      changed_.notify_all();
+      itemWorked_.notify_one();
     }
   }
 
@@ -84,7 +89,7 @@ class Pipeline {
       const std::size_t slot = SlotOf(item);
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return failure_ || worked_[slot] || end_ == item; });
+        itemWorked_.wait(lock, [&] { return failure_ || worked_[slot] || end_ == item; });
         if (failure_) std::rethrow_exception(failure_);
         if (!worked_[slot]) return;  // the end
       }
@@ -94,7 +99,7 @@ class Pipeline {
         worked_[slot] = false;
         ++consumed_;
       }
-      changed_.notify_all();
+      slotFreed_.notify_one();
     }
   }
 
@@ -104,10 +109,16 @@ class Pipeline {
       std::lock_guard lock(mutex_);
       stopped_ = true;
     }
-    changed_.notify_all();
+    NotifyEveryone();
   }
 
  private:
+  void NotifyEveryone() noexcept {
+    slotFreed_.notify_all();
+    itemRead_.notify_all();
+    itemWorked_.notify_all();
+  }
+
   std::size_t SlotOf(std::size_t item) const { return item % worked_.size(); }
 
   void Fail(std::exception_ptr failure) noexcept {
@@ -116,14 +127,17 @@ class Pipeline {
       if (!failure_) failure_ = failure;
       stopped_ = true;
     }
-    changed_.notify_all();
+    NotifyEveryone();
   }
 
   std::vector<bool> worked_;  // per slot: its item is worked and waits to be consumed
   const std::function<bool(std::size_t)>& read_;
   const std::function<void(std::size_t)>& work_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // Each wakes only the threads that wait for it: the reader, the workers, the consumer.
+  std::condition_variable slotFreed_;
+  std::condition_variable itemRead_;
+  std::condition_variable itemWorked_;
   std::size_t readCount_ = 0;    // items read so far
   std::size_t end_ = kNotKnown;  // the number of items, once the reader found no more
   std::size_t nextToWork_ = 0;
