@@ -83,7 +83,10 @@ int main(int argc, char** argv) {
         }
       });
       pageText.Time([&] {
-        for (Window& window : windows) convert::AppendPageLines(window.page, window.highlighted);
+        for (Window& window : windows) {
+          window.page.resize(convert::PageTextBound(window.highlighted));
+          convert::WritePageLines(window.highlighted, window.page.data());
+        }
       });
       whole.Time([&] { convert::ConvertScene(scene, page, "velmora.css", oneCore); });
     }

@@ -7,7 +7,10 @@ textures, a #macro, CSG unions and differences, line comments and strings. The s
 always gives the same bytes (CR LF line ends, ASCII). The frame around the mesh takes about
 200 lines, so a scene never has fewer than about 300.
 
-    generate_scene.py OUTPUT [--lines N] [--seed S]
+    generate_scene.py OUTPUT [--lines N] [--seed S] [--kind mesh|handwritten]
+
+With --kind handwritten there is no mesh: the frame's kinds of lines (comments, strings,
+keywords, CSG, short lines) repeat in the proportions of a hand-written scene.
 """
 
 import argparse
@@ -128,6 +131,35 @@ def mesh(rng, line_budget):
     return lines
 
 
+def notes(rng, index):
+    """A block of comments and strings, as people write them between the objects."""
+    lines = [
+        "/*",
+        f" * Part {index}: the buildings of block {rng.randint(1, 99)}, seen from the street.",
+        " * Heights are in storeys of one unit; textures come from the list above.",
+        " */",
+        f'#declare Name{index} = "block {index}";',
+        f'#debug concat("placing ", Name{index}, "\\n")',
+        f"#if (clock > {fmt(rng.random())}) // only in the later frames",
+        f'  #include "block{index % 7}.inc"',
+        "#else",
+        f"  #declare Shift{index} = {vec(rng, 5)};",
+        "#end",
+        "",
+    ]
+    return lines
+
+
+def handwritten(line_count, seed):
+    rng = random.Random(seed)
+    lines = HEADER.splitlines() + textures(rng, 8) + MACRO
+    index = 0
+    while len(lines) < line_count:
+        lines += notes(rng, index) + buildings(rng, 10)
+        index += 1
+    return lines[:line_count]
+
+
 def scene(line_count, seed):
     rng = random.Random(seed)
     head = HEADER.splitlines() + textures(rng, 8) + MACRO + buildings(rng, 40)
@@ -147,9 +179,11 @@ def main():
     parser.add_argument("output")
     parser.add_argument("--lines", type=int, default=300000)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--kind", choices=("mesh", "handwritten"), default="mesh")
     args = parser.parse_args()
+    make = handwritten if args.kind == "handwritten" else scene
     with open(args.output, "w", encoding="ascii", newline="\r\n") as out:
-        for line in scene(args.lines, args.seed):
+        for line in make(args.lines, args.seed):
             out.write(line + "\n")
 
 

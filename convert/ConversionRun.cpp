@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -11,11 +12,32 @@
 #include "convert/modFileIO.h"
 #include "convert/modVELMORA.h"
 #include "platform/Error.h"
+#include "platform/Memory.h"
 #include "platform/TextOutputFile.h"
 #include "platform/Workers.h"
 
 namespace convert {
 namespace {
+
+// The page text of a window, in room that grows to the most its lines can make: what they
+// do not take is never touched, and costs nothing.
+class PageText {
+ public:
+  void Fill(const LineBuffer& highlighted) {
+    const std::size_t bound = PageTextBound(highlighted);
+    if (capacity_ < bound) {
+      bytes_ = platform::AllocateTextBlock(bound);
+      capacity_ = bound;
+    }
+    size_ = static_cast<std::size_t>(WritePageLines(highlighted, bytes_.get()) - bytes_.get());
+  }
+  std::string_view Text() const noexcept { return {bytes_.get(), size_}; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+};
 
 // One window of the scene on its way through the stages. Each keeps its memory for the next
 // window it holds.
@@ -25,14 +47,13 @@ struct Window {
   modVELMORA::OpenSpans entry;  // what the highlighting took to be open at the start
   LineBuffer highlighted;
   modVELMORA::OpenSpans exit;
-  std::string page;
+  PageText page;
 
   void Highlight(modVELMORA::OpenSpans open) {
     highlighted.Reuse();
     entry = open;
     exit = modVELMORA::HighlightLines(scene, open, highlighted);
-    page.clear();
-    AppendPageLines(page, highlighted);
+    page.Fill(highlighted);
   }
 };
 
@@ -67,7 +88,7 @@ bool WriteBody(modFileIO::SceneReader& scene, platform::TextOutputFile& page,
         // A window that really starts inside a string or comment is done again from there.
         if (window.entry != open) window.Highlight(open);
         open = window.exit;
-        page.Write(window.page);
+        page.Write(window.page.Text());
       });
   return !startOver;
 }

@@ -1,5 +1,6 @@
 #include "convert/PageWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -140,13 +141,17 @@ void AppendLines(std::string& out, std::span<const std::string_view> lines) {
   }
 }
 
-}  // namespace
+// The most page text one byte of a highlighted line can make: a span mark's tag. A character
+// beyond ASCII makes at most "&#1114111;", ten bytes for its four.
+constexpr std::size_t kMostPageTextPerByte = [] {
+  std::size_t most = 0;
+  for (const PageByte& entry : kPageBytes) most = std::max(most, entry.size);
+  return most;
+}();
 
-void AppendPageLine(std::string& out, std::string_view highlightedLine) {
-  const std::size_t start = out.size();
-  // Room for one padded entry past the end, so that every entry is copied whole.
-  out.resize(start + PageLineSize(highlightedLine) + kPageTextWidth);
-  char* dest = out.data() + start;
+// Writes the page text of `highlightedLine` at `dest`, which has room for PageLineSize of it
+// and one padded entry more, and answers where it ends.
+char* WritePageLine(char* dest, std::string_view highlightedLine) {
   for (std::size_t pos = 0; pos < highlightedLine.size();) {
     const unsigned char byte = static_cast<unsigned char>(highlightedLine[pos]);
     if (kPlainPageBytes[byte]) {
@@ -165,7 +170,17 @@ void AppendPageLine(std::string& out, std::string_view highlightedLine) {
       dest += text.size;
     }
   }
-  out.resize(static_cast<std::size_t>(dest - out.data()));
+  return dest;
+}
+
+}  // namespace
+
+void AppendPageLine(std::string& out, std::string_view highlightedLine) {
+  const std::size_t start = out.size();
+  // Room for one padded entry past the end, so that every entry is copied whole.
+  out.resize(start + PageLineSize(highlightedLine) + kPageTextWidth);
+  char* end = WritePageLine(out.data() + start, highlightedLine);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 void AppendPageHead(std::string& out, std::string_view styleHref) {
@@ -179,11 +194,19 @@ void AppendPageHead(std::string& out, std::string_view styleHref) {
   AppendLines(out, kHeadEnd);
 }
 
-void AppendPageLines(std::string& out, const LineBuffer& highlighted) {
+std::size_t PageTextBound(const LineBuffer& highlighted) {
+  std::size_t bytes = 0;
+  for (std::string_view line : highlighted) bytes += line.size();
+  return bytes * kMostPageTextPerByte + highlighted.size() * platform::kLineEnd.size() +
+         kPageTextWidth;
+}
+
+char* WritePageLines(const LineBuffer& highlighted, char* dest) {
   for (std::string_view line : highlighted) {
-    AppendPageLine(out, line);
-    out.append(platform::kLineEnd);
+    dest = WritePageLine(dest, line);
+    dest = std::copy(platform::kLineEnd.begin(), platform::kLineEnd.end(), dest);
   }
+  return dest;
 }
 
 void AppendPageTail(std::string& out) { AppendLines(out, kEpilogue); }

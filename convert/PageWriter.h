@@ -3,6 +3,7 @@
 // Windows-1252 with CR LF line ends. It builds text and never touches a file itself.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,12 @@ namespace convert {
 // when it is empty).
 void AppendPageHead(std::string& out, std::string_view styleHref);
 
-// Appends the page lines of the highlighted `lines`, each ended by CR LF.
-void AppendPageLines(std::string& out, const LineBuffer& highlighted);
+// The most page text the lines of `highlighted` can make: the room WritePageLines needs.
+std::size_t PageTextBound(const LineBuffer& highlighted);
+
+// Writes at `dest` the page lines of `highlighted`, each ended by CR LF, and answers where
+// they end. Written in one pass into room that need not be cleared first.
+char* WritePageLines(const LineBuffer& highlighted, char* dest);
 
 // Appends the page's lines from "</pre>" on.
 void AppendPageTail(std::string& out);

@@ -14,7 +14,7 @@ namespace {
 std::string Page(const std::vector<std::string>& lines, const std::string& href) {
   std::string page;
   convert::AppendPageHead(page, href);
-  convert::AppendPageLines(page, convert::LineBuffer(lines));
+  page += testsupport::PageLinesOf(convert::LineBuffer(lines));
   convert::AppendPageTail(page);
   return page;
 }

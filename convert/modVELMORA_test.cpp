@@ -224,7 +224,7 @@ TEST_F(HighlighterTest, MarksOnlyInsertAcrossManyGeneratedBuffers) {
       EXPECT_TRUE(MarksFallBetweenCharacters(highlighted)) << ShowMarks(highlighted);
     }
     std::string page = "<pre>\r\n";
-    convert::AppendPageLines(page, lines);
+    page += testsupport::PageLinesOf(lines);
     EXPECT_EQ(testsupport::PageText(page + "</pre>\r\n"), scene) << testing::PrintToString(scene);
   }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -93,12 +94,11 @@ TextFileReader::~TextFileReader() { std::fclose(file_); }
 void TextFileReader::ReadRaw(std::size_t count) {
   const std::size_t wanted =
       static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - read_));
-  const std::size_t kept = raw_.size();
-  raw_.resize(kept + wanted);
+  if (raw_.size() < rawSize_ + wanted) raw_.resize(rawSize_ + wanted);
   errno = 0;
-  const std::size_t got = std::fread(raw_.data() + kept, 1, wanted, file_);
+  const std::size_t got = std::fread(raw_.data() + rawSize_, 1, wanted, file_);
   if (got < wanted && std::ferror(file_)) RaiseReadError(errno, path_);
-  raw_.resize(kept + got);
+  rawSize_ += got;
   // A file that shrank while it was read ends where its bytes end.
   read_ = got < wanted ? size_ : read_ + got;
 }
@@ -108,7 +108,7 @@ TextFileReader::Piece TextFileReader::ReadPiece(std::size_t bytes, std::string& 
     const std::size_t before = out.size();
     ReadRaw(atStart_ ? std::max(bytes, kSmallestFirstPiece) : std::max<std::size_t>(bytes, 1));
     const bool last = read_ == size_;
-    std::string_view piece(raw_);
+    std::string_view piece(raw_.data(), rawSize_);
     if (atStart_) {
       if (encoding_ == TextEncoding::Utf8) encoding_ = EncodingBySignature(piece);
       piece.remove_prefix(std::min(piece.size(), SignatureSize(piece, encoding_)));
@@ -117,14 +117,16 @@ TextFileReader::Piece TextFileReader::ReadPiece(std::size_t bytes, std::string& 
     const DecodedPiece decoded = DecodePiece(piece, encoding_, last, out);
     if (!decoded.valid) {
       out.resize(before);
-      raw_.clear();
+      rawSize_ = 0;
       read_ = 0;
       atStart_ = true;
       encoding_ = TextEncoding::Windows1252;
       if (std::fseek(file_, 0, SEEK_SET) != 0) RaiseReadError(errno, path_);
       return Piece::StartOver;
     }
-    raw_.erase(0, raw_.size() - (piece.size() - decoded.taken));
+    const std::size_t left = piece.size() - decoded.taken;
+    std::memmove(raw_.data(), raw_.data() + rawSize_ - left, left);
+    rawSize_ = left;
     if (out.size() > before) return Piece::Text;
     if (last) return Piece::End;
     // Only the start of a character so far: read on until it is whole.

@@ -79,7 +79,10 @@ class TextFileReader {
   std::uint64_t read_ = 0;
   TextEncoding encoding_ = TextEncoding::Utf8;
   bool atStart_ = true;
-  std::string raw_;  // bytes read and not decoded yet: a character cut short, then a piece
+  // Bytes read and not decoded yet, a character cut short and then a piece: the first
+  // rawSize_ of raw_, which only grows, so that no piece is written over with zeros first.
+  std::string raw_;
+  std::size_t rawSize_ = 0;
 };
 
 // A file that existed when GetFile was asked for it.

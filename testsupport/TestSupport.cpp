@@ -12,10 +12,11 @@
 #include <unistd.h>
 #endif
 
+#include "convert/PageWriter.h"
 #include "convert/modConstants.h"
 #include "platform/FileSystemObject.h"
-#include "platform/TextCodec.h"
 #include "platform/ProgramFolder.h"
+#include "platform/TextCodec.h"
 #include "wordlists/modKeywords.h"
 #include "wordlists/modOperators.h"
 
@@ -90,6 +91,13 @@ std::string ShowMarks(std::string_view highlighted) {
     }
   }
   return shown;
+}
+
+std::string PageLinesOf(const convert::LineBuffer& highlighted) {
+  std::string text(convert::PageTextBound(highlighted), '\0');
+  text.resize(
+      static_cast<std::size_t>(convert::WritePageLines(highlighted, text.data()) - text.data()));
+  return text;
 }
 
 std::vector<std::string> PageLines(std::string_view page) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/LineBuffer.h"
 #include "platform/Error.h"
 
 namespace testsupport {
@@ -54,6 +55,9 @@ void LoadDefaultLists();
 
 // A highlighted line with its span marks shown as ⟨K⟩ ⟨C⟩ ⟨S⟩ ⟨B⟩ ⟨O⟩ and ⟨/⟩.
 std::string ShowMarks(std::string_view highlighted);
+
+// The page lines of the highlighted `lines`, as the page writer writes them.
+std::string PageLinesOf(const convert::LineBuffer& highlighted);
 
 // The lines of a page file (split at CR LF; the final CR LF starts no further line).
 std::vector<std::string> PageLines(std::string_view page);
