@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,8 +102,10 @@ void ConvertScene(const std::string& strSource, const std::string& strTarget,
   try {
     // Twice at most: a scene that is no UTF-8 after all is read again as Windows-1252, into
     // a page begun again.
+    std::optional<platform::ProtectedFile> ownScene;
+    if (scene.Identity()) ownScene = {*scene.Identity(), std::string(kOwnSceneRefusal)};
     for (;;) {
-      platform::TextOutputFile page(strTarget);
+      platform::TextOutputFile page(strTarget, ownScene);
       std::string text;
       AppendPageHead(text, strStyle);
       page.Write(text);

@@ -122,12 +122,27 @@ std::size_t PageLineSize(std::string_view highlightedLine) {
   return size;
 }
 
-// The style reference goes into the page as typed, only re-encoded for the page's code page.
-void AppendUnescaped(std::string& out, std::string_view text) {
+// The page text of an ASCII character inside a quoted attribute value: a browser reads back
+// exactly the character, which can neither end the value nor break the page's line.
+std::string_view AttributeTextOf(const char& c) {
+  switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    case '\r': return "&#13;";
+    case '\n': return "&#10;";
+    default: return std::string_view(&c, 1);
+  }
+}
+
+// The style reference goes into the page as typed: escaped for its attribute value and
+// encoded for the page's code page.
+void AppendAttributeValue(std::string& out, std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     if (static_cast<unsigned char>(text[pos]) < 0x80) {
-      out += text[pos++];
+      out.append(AttributeTextOf(text[pos++]));
     } else {
       AppendCodePoint(out, platform::NextCodePoint(text, pos));
     }
@@ -187,7 +202,7 @@ void AppendPageHead(std::string& out, std::string_view styleHref) {
   AppendLines(out, kPrologue);
   if (!styleHref.empty()) {
     out.append(kLinkStart);
-    AppendUnescaped(out, styleHref);
+    AppendAttributeValue(out, styleHref);
     out.append(kLinkEnd);
     out.append(platform::kLineEnd);
   }

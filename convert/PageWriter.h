@@ -12,7 +12,7 @@
 namespace convert {
 
 // Appends the page's lines up to "<pre>", linking the stylesheet `styleHref` (no link line
-// when it is empty).
+// when it is empty; "&", "<", ">", '"' and line ends escaped in it).
 void AppendPageHead(std::string& out, std::string_view styleHref);
 
 // The most page text the lines of `highlighted` can make: the room WritePageLines needs.

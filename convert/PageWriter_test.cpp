@@ -39,7 +39,7 @@ TEST(PageWriterTest, PageHasPrologueLinkPreAndEpilogueInCrLf) {
             "</html>\r\n");
 }
 
-TEST(PageWriterTest, LinkLineCarriesTheReferenceAsTyped) {
+TEST(PageWriterTest, LinkLineCarriesTheReferenceAsTypedAndNothingMore) {
   struct Case {
     std::string href;
     std::string sixthLine;
@@ -47,12 +47,21 @@ TEST(PageWriterTest, LinkLineCarriesTheReferenceAsTyped) {
   const Case cases[] = {
       {"", "<title>Title</title>"},
       {" ", R"(<link rel="stylesheet" href=" " type="text/css">)"},
-      {R"(a"b&c<d)", R"(<link rel="stylesheet" href="a"b&c<d" type="text/css">)"},
-      {"../styles/caf\xC3\xA9.css",
-       "<link rel=\"stylesheet\" href=\"../styles/caf\xE9.css\" type=\"text/css\">"},
+      {R"(a"b&c<d>e)",
+       R"(<link rel="stylesheet" href="a&quot;b&amp;c&lt;d&gt;e" type="text/css">)"},
+      {R"("><script>alert(1)</script><x y=")",
+       R"(<link rel="stylesheet" href="&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;&lt;x y=&quot;" type="text/css">)"},
+      {"a\r\nb\nc\rd",
+       R"(<link rel="stylesheet" href="a&#13;&#10;b&#10;c&#13;d" type="text/css">)"},
+      {"&amp;", R"(<link rel="stylesheet" href="&amp;amp;" type="text/css">)"},
+      {"../styles/caf\xC3\xA9.css?v=1&x=2",
+       "<link rel=\"stylesheet\" href=\"../styles/caf\xE9.css?v=1&amp;x=2\" type=\"text/css\">"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(testsupport::PageLines(Page({"x"}, c.href)).at(5), c.sixthLine) << c.href;
+    const std::string page = Page({"x"}, c.href);
+    EXPECT_EQ(testsupport::PageLines(page).at(5), c.sixthLine) << c.href;
+    // The reference adds no line to the page.
+    EXPECT_EQ(testsupport::PageLines(page).size(), c.href.empty() ? 13u : 14u) << c.href;
   }
 }
 

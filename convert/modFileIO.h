@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "convert/LineBuffer.h"
@@ -28,6 +29,10 @@ class SceneReader {
   Window ReadWindow(std::size_t windowBytes, std::string& text, convert::LineBuffer& lines);
   // The size of the scene file: all that is read of it.
   std::uint64_t FileSize() const noexcept { return file_.Size(); }
+  // The scene file as it was opened, which its page must never replace.
+  const std::optional<platform::FileIdentity>& Identity() const noexcept {
+    return file_.Identity();
+  }
 
  private:
   // Appends the next piece of the scene to `text`; false at its end.

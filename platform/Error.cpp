@@ -35,6 +35,10 @@ void Raise(int number, std::string source) {
   throw Error(number, std::move(source), std::string(DescriptionOf(number)));
 }
 
+void Raise(int number, std::string source, std::string description) {
+  throw Error(number, std::move(source), std::move(description));
+}
+
 int NumberForSystemError(int errnoValue) {
   switch (errnoValue) {
     case ENOENT: return ErrorNumber::FileNotFound;

@@ -55,6 +55,10 @@ std::string_view DescriptionOf(int number);
 // Throws Error with `number`, its catalogue description and `source`.
 [[noreturn]] void Raise(int number, std::string source);
 
+// Throws Error with `number` and `source`, and a description that says more than the
+// catalogue's.
+[[noreturn]] void Raise(int number, std::string source, std::string description);
+
 // The catalogue number closest to an operating-system failure (an errno value).
 int NumberForSystemError(int errnoValue);
 

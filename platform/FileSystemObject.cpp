@@ -60,16 +60,31 @@ std::string ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
-// The size of an open file.
-std::uint64_t SizeOf(std::FILE* file, const std::string& path) {
+// A path that exists but is no file to read is still "not found" as a file, said for what it is.
+[[noreturn]] void RaiseNotARegularFile(bool isFolder, const std::string& path) {
+  Raise(ErrorNumber::FileNotFound, path, isFolder ? "Path is a folder" : "Not a regular file");
+}
+
+struct OpenFileStatus {
+  std::uint64_t size;
+  std::optional<FileIdentity> identity;
+};
+
+// The size and identity of an open file, which must still be a regular one: the path may
+// name a folder or a device by now.
+OpenFileStatus StatusOf(std::FILE* file, const std::string& path) {
 #ifdef _WIN32
   struct _stat64 status;
   if (_fstat64(_fileno(file), &status) != 0) RaiseSystemError(errno, path);
+  return {static_cast<std::uint64_t>(status.st_size), std::nullopt};
 #else
   struct stat status;
   if (fstat(fileno(file), &status) != 0) RaiseSystemError(errno, path);
+  if (!S_ISREG(status.st_mode)) RaiseNotARegularFile(S_ISDIR(status.st_mode), path);
+  return {static_cast<std::uint64_t>(status.st_size),
+          FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                       static_cast<std::uint64_t>(status.st_ino)}};
 #endif
-  return static_cast<std::uint64_t>(status.st_size);
 }
 
 // A character takes at most four bytes, so a first piece of four shows every signature.
@@ -82,7 +97,9 @@ TextFileReader::TextFileReader(const std::string& path) : path_(path) {
   file_ = std::fopen(path_.c_str(), "rb");
   if (!file_) RaiseSystemError(errno, path_);
   try {
-    size_ = SizeOf(file_, path_);
+    const OpenFileStatus status = StatusOf(file_, path_);
+    size_ = status.size;
+    identity_ = status.identity;
   } catch (...) {
     std::fclose(file_);
     throw;
@@ -190,10 +207,9 @@ File FileSystemObject::GetFile(std::string_view path) const {
   if (given.find('\0') != std::string::npos) Raise(ErrorNumber::BadFileNameOrNumber, given);
   std::error_code error;
   fs::file_status status = fs::status(given, error);
-  if (status.type() == fs::file_type::not_found || (!error && !fs::is_regular_file(status))) {
-    Raise(ErrorNumber::FileNotFound, given);
-  }
+  if (status.type() == fs::file_type::not_found) Raise(ErrorNumber::FileNotFound, given);
   if (error) RaiseSystemError(error, given);
+  if (!fs::is_regular_file(status)) RaiseNotARegularFile(fs::is_directory(status), given);
   return File(std::move(given));
 }
 

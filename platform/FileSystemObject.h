@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/FileIdentity.h"
 #include "platform/TextCodec.h"
 
 namespace platform {
@@ -51,7 +53,8 @@ class TextStream {
 // read: what is appended meanwhile is not.
 class TextFileReader {
  public:
-  // Opens the file of `path` for reading; raises its system error when it cannot be.
+  // Opens the file of `path` for reading; raises its system error when it cannot be, 53 when
+  // it is no regular file (any more).
   explicit TextFileReader(const std::string& path);
   TextFileReader(const TextFileReader&) = delete;
   TextFileReader& operator=(const TextFileReader&) = delete;
@@ -68,6 +71,8 @@ class TextFileReader {
   Piece ReadPiece(std::size_t bytes, std::string& out);
   // The size the file had when it was opened: all that is read of it.
   std::uint64_t Size() const noexcept { return size_; }
+  // The file as it was opened, whatever path named it.
+  const std::optional<FileIdentity>& Identity() const noexcept { return identity_; }
 
  private:
   // Reads up to `count` more bytes of the file behind what raw_ holds.
@@ -76,6 +81,7 @@ class TextFileReader {
   std::string path_;
   std::FILE* file_ = nullptr;
   std::uint64_t size_ = 0;  // at opening
+  std::optional<FileIdentity> identity_;
   std::uint64_t read_ = 0;
   TextEncoding encoding_ = TextEncoding::Utf8;
   bool atStart_ = true;
@@ -102,8 +108,9 @@ class FileSystemObject {
  public:
   // True only for an existing regular file (or a link to one); never raises.
   bool FileExists(std::string_view path) const noexcept;
-  // The file object for `path`; error 53 when the path names no file (a folder included),
-  // 52 for a path holding a NUL, 70 when a folder on the way may not be searched.
+  // The file object for `path`; error 53 when the path names no file ("Path is a folder" for
+  // a folder, "Not a regular file" for a device, a FIFO or a socket), 52 for a path holding
+  // a NUL, 70 when a folder on the way may not be searched.
   File GetFile(std::string_view path) const;
 };
 

@@ -12,6 +12,13 @@
 #include "platform/Error.h"
 #include "testsupport/TestSupport.h"
 
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -126,17 +133,68 @@ TEST_F(FileSystemObjectTest, GetFileNamesOnlyAnExistingFile) {
   EXPECT_EQ(fso_.GetFile(folder_.File("scene.pov")).Path(), folder_.File("scene.pov"));
   EXPECT_EQ(fso_.GetFile(folder_.File("link-to-file")).Path(), folder_.File("link-to-file"));
 
-  const std::string noFile[] = {
-      folder_.File("missing.pov"), folder_.File("folder"),          folder_.File("link-to-folder"),
-      folder_.File("dangling"),    folder_.File("scene.pov/inner"), "",
+  const std::string notFound(platform::DescriptionOf(number::FileNotFound));
+  std::vector<std::pair<std::string, std::string>> noFile = {
+      {folder_.File("missing.pov"), notFound},
+      {folder_.File("folder"), "Path is a folder"},
+      {folder_.File("link-to-folder"), "Path is a folder"},
+      {folder_.File("dangling"), notFound},
+      {folder_.File("scene.pov/inner"), notFound},
+      {"", notFound},
   };
+#ifndef _WIN32
+  ASSERT_EQ(mkfifo(folder_.File("fifo").c_str(), 0600), 0);
+  noFile.emplace_back(folder_.File("fifo"), "Not a regular file");
+  noFile.emplace_back("/dev/null", "Not a regular file");
+  const std::string socketPath = folder_.File("socket");
+  int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  noFile.emplace_back(socketPath, "Not a regular file");
+#endif
   EXPECT_EQ(ErrorNumberOf([&] { fso_.GetFile(folder_.File("scene.pov") + '\0' + "junk"); }),
             number::BadFileNameOrNumber);
-  for (const std::string& path : noFile) {
-    auto error = testsupport::ErrorOf([&] { fso_.GetFile(path); });
+  for (const auto& [path, description] : noFile) {
+    const std::string& given = path;
+    auto error = testsupport::ErrorOf([&] { fso_.GetFile(given); });
     ASSERT_TRUE(error) << "no error for " << path;
     EXPECT_EQ(error->Number(), number::FileNotFound) << path;
+    EXPECT_EQ(error->Description(), description) << path;
     EXPECT_EQ(error->Source(), path);
+  }
+#ifndef _WIN32
+  close(listening);
+#endif
+}
+
+TEST_F(FileSystemObjectTest, AReaderKnowsTheFileItOpenedWhateverItsSpelling) {
+  fs::create_hard_link(folder_.File("scene.pov"), folder_.File("hard link.pov"));
+  testsupport::WriteBytes(folder_.File("other.pov"), "sphere\r\n");
+  auto identityOf = [&](const std::string& path) {
+    return platform::TextFileReader(path).Identity();
+  };
+  const auto scene = identityOf(folder_.File("scene.pov"));
+  ASSERT_TRUE(scene.has_value());
+  for (const char* spelling : {"link-to-file", "hard link.pov", "folder/../scene.pov"}) {
+    EXPECT_EQ(identityOf(folder_.File(spelling)), scene) << spelling;
+  }
+  EXPECT_NE(identityOf(folder_.File("other.pov")), scene);
+}
+
+TEST_F(FileSystemObjectTest, AReaderRefusesWhatIsNoLongerAFile) {
+  // The path was checked and then swapped for a folder or a device.
+  const struct {
+    std::string path;
+    std::string description;
+  } cases[] = {{folder_.File("folder"), "Path is a folder"}, {"/dev/null", "Not a regular file"}};
+  for (const auto& c : cases) {
+    auto error = testsupport::ErrorOf([&] { platform::TextFileReader reader(c.path); });
+    ASSERT_TRUE(error) << c.path;
+    EXPECT_EQ(error->Number(), number::FileNotFound) << c.path;
+    EXPECT_EQ(error->Description(), c.description) << c.path;
   }
 }
 

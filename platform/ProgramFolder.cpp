@@ -4,8 +4,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/Error.h"
+
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <cerrno>  // program_invocation_name
 #endif
 
 namespace platform {
@@ -29,8 +33,15 @@ std::string ExecutablePath() {
   }
   return std::filesystem::path(buffer).string();
 #else
+  // Without the process table (/proc not mounted) the system cannot tell; no folder is
+  // guessed then, as the list files would land wherever the guess points.
   std::error_code error;
-  return std::filesystem::read_symlink("/proc/self/exe", error).string();
+  std::string path = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  if (error || path.empty()) {
+    Raise(ErrorNumber::PathNotFound, program_invocation_name,
+          "The program's own folder cannot be found");
+  }
+  return path;
 #endif
 }
 

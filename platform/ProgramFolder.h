@@ -7,7 +7,8 @@
 
 namespace platform {
 
-// The folder of the running executable, as the system reports it (or the override).
+// The folder of the running executable, as the system reports it (or the override). Raises
+// 76, naming the program as it was started, when the system cannot report it.
 std::string ProgramFolder();
 
 // The program folder joined to `name` with the platform's separator.

@@ -314,4 +314,23 @@ std::string_view LineReader::NextLine() noexcept {
   return text_.substr(start, end - start);
 }
 
+std::string PrintableText(std::string_view text) {
+  constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::string printable;
+  printable.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      printable += c;
+    } else if (c == '\n') {
+      printable += "\\n";
+    } else {
+      printable += "\\x";
+      printable += kHexDigits[byte >> 4];
+      printable += kHexDigits[byte & 0xF];
+    }
+  }
+  return printable;
+}
+
 }  // namespace platform

@@ -87,4 +87,8 @@ class LineReader {
   std::size_t nextCr_ = kNotSearched;
 };
 
+// `text` fit to be shown on one line: its control characters (U+0000 to U+001F and U+007F)
+// written as "\n" for a newline and "\xHH" for the others. A backslash stays as it is.
+std::string PrintableText(std::string_view text);
+
 }  // namespace platform

@@ -1,17 +1,24 @@
 #include "platform/TextOutputFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
-#include <optional>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <system_error>
 #include <utility>
 
 #include "platform/Error.h"
+#include "platform/PendingFiles.h"
 #include "platform/TextCodec.h"
-
 #ifndef _WIN32
 #include <unistd.h>
+#else
+#include <io.h>
 #endif
 
 namespace platform {
@@ -22,6 +29,10 @@ namespace fs = std::filesystem;
 constexpr std::size_t kChunkSize = 1 << 20;
 constexpr int kMaxLinkHops = 40;
 constexpr int kMaxNameAttempts = 100;
+// Readable and writable by the owner alone: what the file is while it is written.
+constexpr unsigned kPrivateMode = 0600;
+// What a new file is given before the umask takes its part.
+constexpr unsigned kNewFileMode = 0666;
 
 // The file a path ends in once every symbolic link of its last component is followed;
 // a dangling link yields the path it points to, so writing creates that file.
@@ -53,9 +64,30 @@ bool MayWrite(const fs::path& path, fs::perms permissions) {
   return true;
 }
 
-// Raises the error for a target that cannot be replaced; answers the permissions an
-// existing target has, to be kept, or nothing for a new file.
-std::optional<fs::perms> CheckTarget(const fs::path& target, const std::string& givenPath) {
+// An existing target as the system describes it.
+struct TargetStatus {
+  unsigned mode;
+  std::uint32_t owner;
+  std::uint32_t group;
+  FileIdentity identity;
+};
+
+TargetStatus StatusOf(const fs::path& target, const std::string& givenPath) {
+#ifndef _WIN32
+  struct stat status {};
+  if (stat(target.c_str(), &status) != 0) RaiseSystemError(errno, givenPath);
+  return {static_cast<unsigned>(status.st_mode & 07777),
+          status.st_uid,
+          status.st_gid,
+          {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)}};
+#else
+  return {static_cast<unsigned>(fs::status(target).permissions() & fs::perms::mask), 0, 0, {}};
+#endif
+}
+
+// Raises the error for a target that cannot be replaced; answers what an existing target
+// is, or nothing for a new file.
+std::optional<TargetStatus> CheckTarget(const fs::path& target, const std::string& givenPath) {
   if (target.filename().empty()) Raise(ErrorNumber::PathFileAccessError, givenPath);
   std::error_code error;
   fs::file_status status = fs::status(target, error);
@@ -66,7 +98,7 @@ std::optional<fs::perms> CheckTarget(const fs::path& target, const std::string& 
     if (!MayWrite(target, status.permissions())) {
       Raise(ErrorNumber::PermissionDenied, givenPath);
     }
-    return status.permissions();
+    return StatusOf(target, givenPath);
   }
   fs::file_status folderStatus = fs::status(FolderOf(target), error);
   if (folderStatus.type() == fs::file_type::not_found ||
@@ -79,7 +111,7 @@ std::optional<fs::perms> CheckTarget(const fs::path& target, const std::string& 
 
 // A hidden name beside `target` that no other writer picks by chance. It does not repeat
 // the target's name, which may already be as long as a name can be.
-fs::path TemporaryNameBeside(const fs::path& target) {
+std::string TemporaryNameBeside(const fs::path& target) {
   static std::mt19937_64 generator{std::random_device{}()};
   std::string name = ".velmora-";
   constexpr char kDigits[] = "0123456789abcdef";
@@ -87,43 +119,100 @@ fs::path TemporaryNameBeside(const fs::path& target) {
     name += kDigits[value & 0xF];
   }
   name += ".tmp";
-  return target.parent_path() / name;
+  return (target.parent_path() / name).string();
 }
+
+bool NamedTemporaryFilesAsked() {
+  const char* setting = std::getenv(kNamedTemporaryFilesSetting);
+  return setting && *setting;
+}
+
+#ifndef _WIN32
+// The process's umask as the process table shows it, which leaves it untouched.
+std::optional<unsigned> UmaskShown() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (!line.starts_with("Umask:")) continue;
+    unsigned mask = 0;
+    std::istringstream(line.substr(6)) >> std::oct >> mask;
+    return mask;
+  }
+  return std::nullopt;
+}
+
+// The mode bits the umask leaves of a new file's. Without the process table the umask can
+// only be read by setting it, for a moment in which another thread could create a file.
+unsigned ModeForNewFile() {
+  std::optional<unsigned> mask = UmaskShown();
+  if (!mask) {
+    mask = umask(0);
+    umask(static_cast<mode_t>(*mask));
+  }
+  return kNewFileMode & ~*mask;
+}
+
+// An unnamed file is named through its entry in /proc, which a system may lack.
+bool UnnamedFilesCanBeNamed() { return access("/proc/self/fd", X_OK) == 0; }
+
+std::string ProcPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// True for the answers of a system or file system that cannot make unnamed files.
+bool UnnamedFilesRefused(int errnoValue) {
+  return errnoValue == EOPNOTSUPP || errnoValue == EISDIR || errnoValue == EINVAL;
+}
+#endif
 
 }  // namespace
 
-TextOutputFile::TextOutputFile(std::string targetPath) : targetPath_(std::move(targetPath)) {
+TextOutputFile::TextOutputFile(std::string targetPath, std::optional<ProtectedFile> protectedFile)
+    : targetPath_(std::move(targetPath)) {
   // A NUL would cut the name short, and another file would be replaced.
   if (targetPath_.empty() || targetPath_.find('\0') != std::string::npos) {
     Raise(ErrorNumber::BadFileNameOrNumber, targetPath_);
   }
   fs::path resolved = ResolveLinks(targetPath_);
-  std::optional<fs::perms> keptPermissions = CheckTarget(resolved, targetPath_);
-  resolvedPath_ = resolved.string();
-
-  for (int attempt = 0;; ++attempt) {
-    tempPath_ = TemporaryNameBeside(resolved).string();
-    errno = 0;
-    file_ = std::fopen(tempPath_.c_str(), "wbx");  // exclusive: never an existing file
-    if (file_) break;
-    int failure = errno;
-    tempPath_.clear();
-    if (failure != EEXIST || attempt == kMaxNameAttempts) RaiseSystemError(failure, targetPath_);
-  }
-  std::setvbuf(file_, nullptr, _IONBF, 0);  // the buffer below already writes in large chunks
-  if (keptPermissions) {
-    std::error_code error;
-    fs::permissions(tempPath_, *keptPermissions & fs::perms::mask, error);
-    if (error) {
-      CloseAndRemoveTemporary();
-      RaiseSystemError(error, targetPath_);
+  if (std::optional<TargetStatus> existing = CheckTarget(resolved, targetPath_)) {
+    if (protectedFile && protectedFile->identity == existing->identity) {
+      Raise(ErrorNumber::PathFileAccessError, targetPath_, protectedFile->refusal);
     }
+    replaced_ = Replaced{existing->mode, existing->owner, existing->group};
   }
+  resolvedPath_ = resolved.string();
+  OpenTemporary();
   buffer_.reserve(kChunkSize);
 }
 
 TextOutputFile::~TextOutputFile() {
   if (!committed_) CloseAndRemoveTemporary();
+}
+
+void TextOutputFile::OpenTemporary() {
+#ifndef _WIN32
+  if (!NamedTemporaryFilesAsked() && UnnamedFilesCanBeNamed()) {
+    fd_ = open(FolderOf(resolvedPath_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kPrivateMode);
+    if (fd_ >= 0) return;
+    if (!UnnamedFilesRefused(errno)) RaiseSystemError(errno, targetPath_);
+  }
+#endif
+  for (int attempt = 0;; ++attempt) {
+    std::string name = TemporaryNameBeside(resolvedPath_);
+    // Entered before the file exists, so that no moment leaves it unknown to an interruption.
+    int ticket = RegisterPendingFile(name);
+#ifndef _WIN32
+    fd_ = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateMode);
+#else
+    fd_ = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#endif
+    int failure = errno;
+    if (fd_ >= 0) {
+      tempPath_ = std::move(name);
+      pendingTicket_ = ticket;
+      return;
+    }
+    ForgetPendingFile(ticket);
+    if (failure != EEXIST || attempt == kMaxNameAttempts) RaiseSystemError(failure, targetPath_);
+  }
 }
 
 void TextOutputFile::WriteLine(std::string_view windows1252) {
@@ -132,7 +221,7 @@ void TextOutputFile::WriteLine(std::string_view windows1252) {
 }
 
 void TextOutputFile::Write(std::string_view windows1252) {
-  if (!file_) Raise(ErrorNumber::BadFileNameOrNumber, targetPath_);
+  if (fd_ < 0) Raise(ErrorNumber::BadFileNameOrNumber, targetPath_);
   if (buffer_.size() + windows1252.size() < kChunkSize) {
     buffer_.append(windows1252);
     return;
@@ -147,20 +236,64 @@ void TextOutputFile::Write(std::string_view windows1252) {
 
 void TextOutputFile::Commit() {
   if (committed_) return;
-  if (!file_) Raise(ErrorNumber::BadFileNameOrNumber, targetPath_);
+  if (fd_ < 0) Raise(ErrorNumber::BadFileNameOrNumber, targetPath_);
   FlushBuffer();
-  errno = 0;
-  if (std::fflush(file_) != 0) Discard(errno);
-  std::FILE* file = std::exchange(file_, nullptr);
-  errno = 0;
-  if (std::fclose(file) != 0) Discard(errno);
+  GiveFinalMode();
+  NameTemporary();
+#ifndef _WIN32
+  // A local file system reports a failure on write already; the file is named by now.
+  close(std::exchange(fd_, -1));
+#endif
+  committed_ = true;
+}
+
+void TextOutputFile::GiveFinalMode() {
+#ifndef _WIN32
+  if (replaced_) {
+    // Only root may give a file away; anyone else may keep a group they belong to, and
+    // otherwise keeps the file as it is. The owner goes first, as a change of owner clears
+    // the set-ID bits that the mode then restores.
+    if (fchown(fd_, replaced_->owner, replaced_->group) != 0) errno = 0;
+  }
+  if (fchmod(fd_, replaced_ ? replaced_->mode : ModeForNewFile()) != 0) Discard(errno);
+#endif
+}
+
+void TextOutputFile::NameTemporary() {
+#ifndef _WIN32
+  if (tempPath_.empty()) {
+    const std::string unnamed = ProcPathOf(fd_);
+    auto link = [&](const std::string& name) {
+      return linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    };
+    // A new target is given its name directly; it is complete from its first moment.
+    if (!replaced_ && link(resolvedPath_)) return;
+    if (!replaced_ && errno != EEXIST) Discard(errno);
+    // An existing one is replaced in one step: a name of its own first, then that name moved.
+    for (int attempt = 0;; ++attempt) {
+      std::string name = TemporaryNameBeside(resolvedPath_);
+      pendingTicket_ = RegisterPendingFile(name);
+      if (link(name)) {
+        tempPath_ = std::move(name);
+        break;
+      }
+      int failure = errno;
+      ForgetTemporaryName();
+      if (failure != EEXIST || attempt == kMaxNameAttempts) Discard(failure);
+    }
+  }
+  if (rename(tempPath_.c_str(), resolvedPath_.c_str()) != 0) Discard(errno);
+#else
+  if (_close(std::exchange(fd_, -1)) != 0) Discard(errno);
   std::error_code error;
   fs::rename(tempPath_, resolvedPath_, error);
   if (error) {
     CloseAndRemoveTemporary();
     RaiseSystemError(error, targetPath_);
   }
-  committed_ = true;
+#endif
+  ForgetTemporaryName();
+  tempPath_.clear();
 }
 
 void TextOutputFile::FlushBuffer() {
@@ -170,9 +303,17 @@ void TextOutputFile::FlushBuffer() {
 }
 
 void TextOutputFile::WriteOut(std::string_view bytes) {
-  errno = 0;
-  std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file_);
-  if (written != bytes.size()) Discard(errno != 0 ? errno : EIO);
+  while (!bytes.empty()) {
+#ifndef _WIN32
+    ssize_t written = write(fd_, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+#else
+    int written = _write(fd_, bytes.data(), static_cast<unsigned>(bytes.size()));
+#endif
+    if (written < 0) Discard(errno);
+    if (written == 0) Discard(ENOSPC);
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
 }
 
 void TextOutputFile::Discard(int errnoValue) {
@@ -181,11 +322,22 @@ void TextOutputFile::Discard(int errnoValue) {
 }
 
 void TextOutputFile::CloseAndRemoveTemporary() noexcept {
-  if (file_) std::fclose(std::exchange(file_, nullptr));
+  if (fd_ >= 0) {
+#ifndef _WIN32
+    close(std::exchange(fd_, -1));
+#else
+    _close(std::exchange(fd_, -1));
+#endif
+  }
   if (tempPath_.empty()) return;
   std::error_code error;
   fs::remove(tempPath_, error);
+  ForgetTemporaryName();
   tempPath_.clear();
+}
+
+void TextOutputFile::ForgetTemporaryName() noexcept {
+  if (pendingTicket_ >= 0) ForgetPendingFile(std::exchange(pendingTicket_, -1));
 }
 
 void WriteTextFile(const std::string& path, const std::vector<std::string_view>& lines) {

@@ -1,25 +1,44 @@
-// Writing a text file whole or not at all. The file is written beside its target under a
-// temporary name and moved over the target only when complete; on any failure the temporary
-// file is removed and an existing target stays exactly as it was.
+// Writing a text file whole or not at all, private to its owner until it is complete. The
+// file is written beside its target and given the target's name only when complete; on any
+// failure, and when the program is interrupted, nothing of it is left and an existing target
+// stays exactly as it was.
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/FileIdentity.h"
 
 namespace platform {
 
 // How every line of a file the program writes ends.
 inline constexpr std::string_view kLineEnd = "\r\n";
 
+// A file that an output file must never replace (the file its text was made from), and the
+// description of error 75 that says so.
+struct ProtectedFile {
+  FileIdentity identity;
+  std::string refusal;
+};
+
+// The test setting that makes every output file take the named temporary file, the way
+// kept for systems that cannot write an unnamed one: set to any text but "".
+inline constexpr const char* kNamedTemporaryFilesSetting = "VELMORA_NAMED_TEMPORARY_FILES";
+
 class TextOutputFile {
  public:
   // Opens a temporary file beside `targetPath` (a link is followed: the file it points to
-  // is the one replaced). Raises 52 for an empty path (or one holding a NUL), 76 for a
-  // missing folder, 75 for a folder (or a device) as target, 70 for a target that exists
-  // but may not be written: no write bit at all counts as read-only even for root.
-  explicit TextOutputFile(std::string targetPath);
+  // is the one replaced), readable and writable by its owner only. On Linux it is an unnamed
+  // file, which nothing can open and which vanishes with the program; where that is not to
+  // be had, a hidden named file, removed when the program is interrupted (PendingFiles.h).
+  // Raises 52 for an empty path (or one holding a NUL), 76 for a missing folder, 75 for a
+  // folder (or a device) as target and for a target that is `protectedFile`, 70 for a target
+  // that exists but may not be written: no write bit at all counts as read-only even for root.
+  explicit TextOutputFile(std::string targetPath,
+                          std::optional<ProtectedFile> protectedFile = std::nullopt);
   TextOutputFile(const TextOutputFile&) = delete;
   TextOutputFile& operator=(const TextOutputFile&) = delete;
   // Removes the temporary file unless Commit() succeeded.
@@ -29,12 +48,25 @@ class TextOutputFile {
   void WriteLine(std::string_view windows1252);
   // Appends `windows1252` as it is, line ends included; large texts go out without a copy.
   void Write(std::string_view windows1252);
-  // Writes out what is left and moves the file over the target; raises 61 on a full disk.
+  // Writes out what is left, gives the file its final mode (and owner) and its name: a
+  // replaced file's mode, owner and group where the system allows, else what the umask
+  // leaves of rw-rw-rw-. Raises 61 on a full disk.
   // The page is handed to the system, not waited for on the disk: what the program writes
   // can always be written again, and waiting would be most of a large conversion.
   void Commit();
 
  private:
+  // The target the file replaces, for the mode bits, owner and group it keeps.
+  struct Replaced {
+    unsigned mode;
+    std::uint32_t owner;
+    std::uint32_t group;
+  };
+
+  void OpenTemporary();
+  // Gives the complete file the target's name; a failure discards it.
+  void NameTemporary();
+  void GiveFinalMode();
   // Writes out what the buffer holds; a failure discards the temporary file.
   void FlushBuffer();
   // Writes `bytes` to the file; a failure discards the temporary file.
@@ -42,10 +74,15 @@ class TextOutputFile {
   // Closes and removes the temporary file, then raises the error for `errnoValue`.
   [[noreturn]] void Discard(int errnoValue);
   void CloseAndRemoveTemporary() noexcept;
-  std::string targetPath_;    // as the caller gave it: the source of every error raised
-  std::string resolvedPath_;  // the file the content lands in, links followed
-  std::string tempPath_;
-  std::FILE* file_ = nullptr;
+  // Drops the temporary name from the files removed on interruption.
+  void ForgetTemporaryName() noexcept;
+
+  std::string targetPath_;            // as the caller gave it: the source of every error raised
+  std::string resolvedPath_;          // the file the content lands in, links followed
+  std::optional<Replaced> replaced_;  // none for a new file
+  int fd_ = -1;
+  std::string tempPath_;    // empty while the file has no name
+  int pendingTicket_ = -1;  // tempPath_'s entry in PendingFiles.h
   std::string buffer_;
   bool committed_ = false;
 };

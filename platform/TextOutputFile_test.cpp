@@ -4,15 +4,20 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/Error.h"
+#include "platform/Process.h"
 #include "testsupport/TestSupport.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #endif
@@ -77,19 +82,163 @@ TEST_F(TextOutputFileTest, ReplacingKeepsNothingOfTheOldFile) {
 }
 
 TEST_F(TextOutputFileTest, TheTargetChangesOnlyOnCommit) {
-  Write("page.html", "old\r\n");
-  {
-    platform::TextOutputFile file(Path("page.html"));
-    file.WriteLine(std::string(3 << 20, 'n'));  // more than one chunk: written out already
+  for (const auto& way : testsupport::kTemporaryFileWays) {
+    SCOPED_TRACE(way.name);
+    testsupport::TemporaryFileWayScope scope(way.named);
+    Write("page.html", "old\r\n");
+    {
+      platform::TextOutputFile file(Path("page.html"));
+      file.WriteLine(std::string(3 << 20, 'n'));  // more than one chunk: written out already
+      EXPECT_EQ(Read("page.html"), "old\r\n");
+      Names names = Entries();
+      names.erase("page.html");
+      if (way.named) {
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_EQ(names.begin()->front(), '.')
+            << "the temporary file is hidden: " << *names.begin();
+      } else {
+        EXPECT_EQ(names, Names{}) << "the file being written has no name";
+      }
+    }
+    // Never committed: the old page stays and the temporary file is gone.
     EXPECT_EQ(Read("page.html"), "old\r\n");
-    Names names = Entries();
-    ASSERT_EQ(names.size(), 2u);
-    names.erase("page.html");
-    EXPECT_EQ(names.begin()->front(), '.') << "the temporary file is hidden: " << *names.begin();
+    EXPECT_EQ(Entries(), Names{"page.html"});
   }
-  // Never committed: the old page stays and the temporary file is gone.
-  EXPECT_EQ(Read("page.html"), "old\r\n");
-  EXPECT_EQ(Entries(), Names{"page.html"});
+}
+
+#ifndef _WIN32
+// The permission bits of every file this process is writing in `folder`, not named yet.
+std::vector<fs::perms> ModesOfFilesBeingWritten(const fs::path& folder) {
+  std::vector<fs::perms> modes;
+  for (const fs::path& file : testsupport::FilesBeingWritten(folder)) {
+    modes.push_back(fs::status(file).permissions() & fs::perms::mask);
+  }
+  return modes;
+}
+
+// Sets the umask for the lifetime of the object.
+class UmaskScope {
+ public:
+  explicit UmaskScope(mode_t mask) : saved_(umask(mask)) {}
+  UmaskScope(const UmaskScope&) = delete;
+  UmaskScope& operator=(const UmaskScope&) = delete;
+  ~UmaskScope() { umask(saved_); }
+
+ private:
+  mode_t saved_;
+};
+
+TEST_F(TextOutputFileTest, AFileIsPrivateWhileWrittenAndGetsItsFinalModeOnlyWhenNamed) {
+  const struct {
+    const char* what;
+    std::optional<fs::perms> existing;
+    mode_t umask;
+    fs::perms final;
+  } cases[] = {
+      {"new file, open umask", std::nullopt, 0, fs::perms(0666)},
+      {"new file, umask 027", std::nullopt, 027, fs::perms(0640)},
+      {"replacing a file open to all", fs::perms(0666), 077, fs::perms(0666)},
+      {"replacing a private file", fs::perms(0600), 0, fs::perms(0600)},
+  };
+  for (const auto& way : testsupport::kTemporaryFileWays) {
+    testsupport::TemporaryFileWayScope scope(way.named);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(way.name) + ", " + c.what);
+      UmaskScope mask(c.umask);
+      fs::remove(Path("page.html"));
+      if (c.existing) {
+        Write("page.html", "old\r\n");
+        fs::permissions(Path("page.html"), *c.existing);
+      }
+      platform::TextOutputFile file(Path("page.html"));
+      file.WriteLine(std::string(3 << 20, 'n'));  // on the disk already
+      EXPECT_EQ(ModesOfFilesBeingWritten(folder_.Path()), std::vector<fs::perms>{fs::perms(0600)});
+      file.Commit();
+      EXPECT_EQ(ModesOfFilesBeingWritten(folder_.Path()), std::vector<fs::perms>{});
+      EXPECT_EQ(PermissionsOf("page.html"), c.final);
+      EXPECT_EQ(Entries(), Names{"page.html"});
+    }
+  }
+}
+
+TEST_F(TextOutputFileTest, RootReplacingAnotherUsersFileKeepsItsOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  constexpr uid_t kOwner = 65534;  // nobody
+  constexpr gid_t kGroup = 65534;
+  for (const auto& way : testsupport::kTemporaryFileWays) {
+    SCOPED_TRACE(way.name);
+    testsupport::TemporaryFileWayScope scope(way.named);
+    Write("page.html", "old\r\n");
+    ASSERT_EQ(chown(Path("page.html").c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(chmod(Path("page.html").c_str(), 0640), 0);
+    platform::WriteTextFile(Path("page.html"), {"new"});
+    struct stat status {};
+    ASSERT_EQ(stat(Path("page.html").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, kOwner);
+    EXPECT_EQ(status.st_gid, kGroup);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(Read("page.html"), "new\r\n");
+  }
+}
+
+// A child process writes part of a file and is ended; the folder shows what it left.
+TEST_F(TextOutputFileTest, AProgramEndedWhileWritingLeavesNoTemporaryFile) {
+  const struct {
+    const char* what;
+    int signal;  // 0: ended through EndProcess
+  } endings[] = {{"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"EndProcess", 0}};
+  constexpr int kEndedStatus = 3;
+  for (const auto& way : testsupport::kTemporaryFileWays) {
+    testsupport::TemporaryFileWayScope scope(way.named);
+    for (const auto& ending : endings) {
+      SCOPED_TRACE(std::string(way.name) + ", " + ending.what);
+      Write("page.html", "old\r\n");
+      pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        platform::TextOutputFile file(Path("page.html"));
+        file.WriteLine(std::string(3 << 20, 'n'));
+        if (ending.signal != 0) raise(ending.signal);
+        platform::EndProcess(kEndedStatus);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      if (ending.signal != 0) {
+        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+        EXPECT_EQ(WTERMSIG(status), ending.signal);
+      } else {
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), kEndedStatus);
+      }
+      EXPECT_EQ(Entries(), Names{"page.html"});
+      EXPECT_EQ(Read("page.html"), "old\r\n");
+    }
+  }
+}
+#endif
+
+TEST_F(TextOutputFileTest, TheFileAProtectedIdentityNamesIsNeverReplaced) {
+  Write("scene.pov", "sphere\r\n");
+  Write("other.pov", "box\r\n");
+  fs::create_symlink("scene.pov", Path("link.pov"));
+  auto identityOf = [&](std::string_view name) { return testsupport::IdentityOf(Path(name)); };
+  const platform::ProtectedFile scene{identityOf("scene.pov"), "would replace its own scene"};
+  for (const char* target : {"scene.pov", "link.pov"}) {
+    auto error = testsupport::ErrorOf([&] { platform::TextOutputFile file(Path(target), scene); });
+    ASSERT_TRUE(error) << target;
+    EXPECT_EQ(error->Number(), number::PathFileAccessError) << target;
+    EXPECT_EQ(error->Description(), scene.refusal) << target;
+    EXPECT_EQ(error->Source(), Path(target));
+  }
+  EXPECT_EQ(Read("scene.pov"), "sphere\r\n");
+  EXPECT_EQ(Entries(), (Names{"link.pov", "other.pov", "scene.pov"}));
+
+  for (const char* target : {"other.pov", "new.html"}) {
+    platform::TextOutputFile file(Path(target), scene);
+    file.WriteLine("written");
+    file.Commit();
+    EXPECT_EQ(Read(target), "written\r\n");
+  }
 }
 
 // A large page whose every line differs, so that a lost, doubled or misplaced piece shows.

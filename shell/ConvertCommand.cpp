@@ -5,7 +5,7 @@
 
 #include "convert/modCSS.h"
 #include "platform/Error.h"
-#include "platform/ProgramFolder.h"
+#include "platform/TextCodec.h"
 #include "shell/modMain.h"
 
 namespace shell {
@@ -14,12 +14,12 @@ namespace {
 constexpr std::string_view kProgramName = "velmora-convert";
 
 constexpr std::string_view kUsage =
-    "Usage: velmora-convert [--style HREF] [--output PAGE] SCENE...\n"
+    "Usage: velmora-convert [--style=HREF] [--output=PAGE] SCENE...\n"
     "Writes each POV-Ray SCENE as a highlighted XHTML page, SCENE.html beside it.\n"
     "\n"
-    "  --style HREF    stylesheet the pages link to (default \"velmora.css\";\n"
-    "                  --style \"\" writes no link)\n"
-    "  --output PAGE   the page to write, with a single SCENE only\n"
+    "  --style=HREF    stylesheet the pages link to (default \"velmora.css\";\n"
+    "                  --style= writes no link)\n"
+    "  --output=PAGE   the page to write, with a single SCENE only\n"
     "  --help          show this text\n"
     "  --              every argument after it is a SCENE\n"
     "\n"
@@ -38,6 +38,23 @@ struct ParseResult {
   std::string problem;
 };
 
+// The option that takes a value, --style or --output, that `arg` is: "--style=HREF" carries
+// its value, "--style" takes the next argument's.
+struct ValueOption {
+  std::string_view name;
+  std::optional<std::string> value;
+};
+
+std::optional<ValueOption> AsValueOption(const std::string& arg) {
+  for (std::string_view name : {"--style", "--output"}) {
+    if (arg == name) return ValueOption{name, std::nullopt};
+    if (arg.starts_with(name) && arg[name.size()] == '=') {
+      return ValueOption{name, arg.substr(name.size() + 1)};
+    }
+  }
+  return std::nullopt;
+}
+
 ParseResult Parse(const std::vector<std::string>& args) {
   ParseResult result;
   CommandLine& line = result.commandLine;
@@ -50,14 +67,15 @@ ParseResult Parse(const std::vector<std::string>& args) {
       optionsEnded = true;
     } else if (arg == "--help" || arg == "-h") {
       line.help = true;
-    } else if (arg == "--style" || arg == "--output") {
-      if (i + 1 == args.size()) {
+    } else if (std::optional<ValueOption> option = AsValueOption(arg)) {
+      if (!option->value && i + 1 == args.size()) {
         result.problem = "option " + arg + " needs a value";
         return result;
       }
-      (arg == "--style" ? line.style : line.output.emplace()) = args[++i];
+      std::string value = option->value ? *option->value : args[++i];
+      (option->name == "--style" ? line.style : line.output.emplace()) = std::move(value);
     } else {
-      result.problem = "unknown option " + arg;
+      result.problem = "unknown option " + platform::PrintableText(arg);
       return result;
     }
   }
@@ -70,9 +88,12 @@ ParseResult Parse(const std::vector<std::string>& args) {
   return result;
 }
 
+// One line on `err`: the program, the path the error concerns (when there is one), what
+// went wrong and its number.
 void Report(std::ostream& err, std::string_view path, const platform::Error& error) {
-  err << kProgramName << ": " << path << ": " << error.Description() << " (error "
-      << error.Number() << ")\n";
+  err << kProgramName << ": ";
+  if (!path.empty()) err << platform::PrintableText(path) << ": ";
+  err << error.Description() << " (error " << error.Number() << ")\n";
 }
 
 }  // namespace
@@ -86,14 +107,18 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out,
   }
   const CommandLine& line = parsed.commandLine;
   if (line.help) {
-    out << kUsage;
+    // A help text that cannot be written (to a full disk, say) is no success.
+    if (!(out << kUsage << std::flush)) {
+      err << kProgramName << ": cannot write to standard output\n";
+      return 1;
+    }
     return 0;
   }
 
   try {
     modMain::Main();
   } catch (const platform::Error& error) {
-    Report(err, error.Source().empty() ? platform::ProgramFolder() : error.Source(), error);
+    Report(err, error.Source(), error);
     return 1;
   }
 

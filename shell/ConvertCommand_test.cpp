@@ -49,9 +49,15 @@ TEST_F(ConvertCommandTest, WrongCommandLinesExitWithTwoAndTheUsage) {
 
 TEST_F(ConvertCommandTest, HelpPrintsTheUsage) {
   EXPECT_EQ(Run({"--help"}), 0);
-  EXPECT_EQ(out_.str().rfind("Usage: velmora-convert [--style HREF] [--output PAGE] SCENE...", 0),
+  EXPECT_EQ(out_.str().rfind("Usage: velmora-convert [--style=HREF] [--output=PAGE] SCENE...", 0),
             0u);
   EXPECT_TRUE(err_.str().empty());
+}
+
+TEST_F(ConvertCommandTest, HelpThatCannotBeWrittenFailsWithStatusOne) {
+  std::ostream unwritable(nullptr);
+  EXPECT_EQ(shell::RunConvertCommand({"--help"}, unwritable, err_), 1);
+  EXPECT_EQ(err_.str(), "velmora-convert: cannot write to standard output\n");
 }
 
 TEST_F(ConvertCommandTest, EachSceneGetsItsPageBesideIt) {
@@ -63,16 +69,49 @@ TEST_F(ConvertCommandTest, EachSceneGetsItsPageBesideIt) {
   EXPECT_EQ(ReadBytes(program_.File("velmora.css")).size(), 582u);
 }
 
-TEST_F(ConvertCommandTest, StyleAndOutputOptions) {
+TEST_F(ConvertCommandTest, StyleAndOutputOptionsInEitherSpelling) {
   const std::string scene = Scene("a.pov");
-  EXPECT_EQ(Run({"--style", "", "--output", program_.File("out.html"), scene}), 0) << err_.str();
-  EXPECT_EQ(testsupport::PageLines(ReadBytes(program_.File("out.html"))).at(5),
-            "<title>Title</title>");
-  EXPECT_FALSE(fs::exists(scene + ".html"));
+  const std::string out = program_.File("out.html");
+  const std::vector<std::vector<std::string>> noLink = {
+      {"--style", "", "--output", out, scene},
+      {"--style=", "--output=" + out, scene},
+  };
+  for (const auto& args : noLink) {
+    fs::remove(out);
+    EXPECT_EQ(Run(args), 0) << err_.str();
+    EXPECT_EQ(testsupport::PageLines(ReadBytes(out)).at(5), "<title>Title</title>");
+    EXPECT_FALSE(fs::exists(scene + ".html"));
+  }
 
-  EXPECT_EQ(Run({"--style", "../css/site.css", scene}), 0) << err_.str();
-  EXPECT_EQ(testsupport::PageLines(ReadBytes(scene + ".html")).at(5),
-            R"(<link rel="stylesheet" href="../css/site.css" type="text/css">)");
+  const std::vector<std::vector<std::string>> linked = {
+      {"--style", "../css/site.css", scene},
+      {"--style=../css/site.css", scene},
+      {"--style==../css/site.css", "--style=../css/site.css", scene},  // the last one counts
+  };
+  for (const auto& args : linked) {
+    EXPECT_EQ(Run(args), 0) << err_.str();
+    EXPECT_EQ(testsupport::PageLines(ReadBytes(scene + ".html")).at(5),
+              R"(<link rel="stylesheet" href="../css/site.css" type="text/css">)");
+  }
+}
+
+TEST_F(ConvertCommandTest, MessagesStayOnOneLine) {
+  const std::string forged = program_.File("a\nvelmora-convert: all is well\x1b[2J\t\\x.pov");
+  const std::string shown = program_.File("a\\nvelmora-convert: all is well\\x1B[2J\\x09\\x.pov");
+  EXPECT_EQ(Run({forged}), 1);
+  EXPECT_EQ(err_.str(), "velmora-convert: " + shown + ": File not found (error 53)\n");
+
+  EXPECT_EQ(Run({"--x\ry", Scene("a.pov")}), 2);
+  EXPECT_EQ(err_.str().substr(0, err_.str().find('\n') + 1),
+            "velmora-convert: unknown option --x\\x0Dy\n");
+}
+
+TEST_F(ConvertCommandTest, ASourceThatIsNoFileIsReportedForWhatItIs) {
+  fs::create_directory(program_.File("folder.pov"));
+  EXPECT_EQ(Run({program_.File("folder.pov"), "/dev/null"}), 1);
+  EXPECT_EQ(err_.str(), "velmora-convert: " + program_.File("folder.pov") +
+                            ": Path is a folder (error 53)\n"
+                            "velmora-convert: /dev/null: Not a regular file (error 53)\n");
 }
 
 TEST_F(ConvertCommandTest, DoubleDashEndsTheOptions) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "convert/ConversionRun.h"
 #include "convert/modFileIO.h"
 #include "platform/Error.h"
 #include "platform/ProgramFolder.h"
@@ -85,6 +86,45 @@ TEST_F(RunConversionTest, FailedRunLeavesTheEarlierPage) {
                                       "velmora.css"),
                platform::Error);
   EXPECT_EQ(ReadBytes(program_.File("scene.pov.html")), earlier);
+}
+
+TEST_F(RunConversionTest, APageNeverReplacesItsOwnScene) {
+  const std::string scene = "sphere { 0, 1 }\r\n";
+  WriteBytes(program_.File("scene.pov"), scene);
+  fs::create_directory(program_.File("sub"));
+  fs::create_symlink("scene.pov", program_.File("link.pov"));
+  fs::create_hard_link(program_.File("scene.pov"), program_.File("hard.pov"));
+  const struct {
+    const char* source;
+    std::string target;
+  } cases[] = {
+      {"scene.pov", program_.File("scene.pov")},
+      {"scene.pov", program_.File("sub/../scene.pov")},
+      {"scene.pov", program_.Folder().Path().string() + "//./scene.pov"},
+      {"scene.pov", program_.File("link.pov")},
+      {"scene.pov", program_.File("hard.pov")},
+      {"link.pov", program_.File("scene.pov")},
+      {"hard.pov", program_.File("link.pov")},
+  };
+  const auto before = testsupport::FileNames(program_.Folder().Path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " -> " + c.target);
+    auto error = testsupport::ErrorOf(
+        [&] { modMain::RunConversion(program_.File(c.source), c.target, "velmora.css"); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->Number(), platform::ErrorNumber::PathFileAccessError);
+    EXPECT_EQ(error->Description(), convert::kOwnSceneRefusal);
+    EXPECT_EQ(error->Source(), c.target);
+    EXPECT_EQ(ReadBytes(program_.File("scene.pov")), scene);
+    EXPECT_TRUE(fs::is_symlink(program_.File("link.pov")));
+    EXPECT_EQ(testsupport::FileNames(program_.Folder().Path()), before);
+  }
+  // A copy is another file, and gets its page.
+  fs::copy_file(program_.File("scene.pov"), program_.File("copy.pov"));
+  modMain::RunConversion(program_.File("scene.pov"), program_.File("copy.pov"), "velmora.css");
+  EXPECT_EQ(testsupport::PageText(ReadBytes(program_.File("copy.pov"))),
+            std::vector<std::string>{"sphere { 0, 1 }"});
+  EXPECT_EQ(ReadBytes(program_.File("scene.pov")), scene);
 }
 
 TEST_F(RunConversionTest, EmptySceneGivesAPageWithAnEmptyPre) {

@@ -5,16 +5,20 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,16 +79,26 @@ void ExpectPageShowsScene(const std::string& page, const std::string& scene) {
                 << "\n  expected: " << start(*expectedLine);
 }
 
+// How a program is run: which one, where its standard output goes, and what its process
+// does before the program starts.
+struct RunOptions {
+  std::string exe = {};         // empty: the copy of velmora-convert
+  std::string stdoutPath = {};  // empty: a file that Outcome::out is read from
+  bool (*prepare)() = nullptr;  // false: the process ends with kNotPrepared instead
+};
+constexpr int kNotPrepared = 125;
+
 class ConvertProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::copy_file(VELMORA_CONVERT_EXE, exe_, fs::copy_options::overwrite_existing);
   }
 
-  // Runs the copy with `args` in the scene folder and waits for it.
-  Outcome Convert(const std::vector<std::string>& args) const {
-    const std::string exe = exe_.string();
-    const std::string outPath = programFolder_.File("stdout.txt");
+  // Starts the program with `args` in the scene folder.
+  pid_t Start(const std::vector<std::string>& args, const RunOptions& options = {}) const {
+    const std::string exe = options.exe.empty() ? exe_.string() : options.exe;
+    const std::string outPath =
+        options.stdoutPath.empty() ? programFolder_.File("stdout.txt") : options.stdoutPath;
     const std::string errPath = programFolder_.File("stderr.txt");
     const std::string workPath = work_.Path().string();
     std::vector<char*> argv{const_cast<char*>(exe.c_str())};
@@ -98,17 +112,32 @@ class ConvertProgramTest : public ::testing::Test {
       if (out < 0 || err < 0 || chdir(workPath.c_str()) != 0) _exit(126);
       dup2(out, STDOUT_FILENO);
       dup2(err, STDERR_FILENO);
+      if (options.prepare && !options.prepare()) _exit(kNotPrepared);
       execv(exe.c_str(), argv.data());
       _exit(127);
     }
+    return pid;
+  }
+
+  // Waits for the program started as `pid`; a program ended by a signal has the status
+  // 128 + the signal's number, as a shell shows it.
+  Outcome Wait(pid_t pid, const RunOptions& options = {}) const {
     Outcome outcome;
     int waitStatus = 0;
     if (pid < 0 || waitpid(pid, &waitStatus, 0) != pid) return outcome;
     outcome.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-    outcome.out = ReadBytes(outPath);
-    outcome.err = ReadBytes(errPath);
+    if (options.stdoutPath.empty()) outcome.out = ReadBytes(programFolder_.File("stdout.txt"));
+    outcome.err = ReadBytes(programFolder_.File("stderr.txt"));
     return outcome;
   }
+
+  // Runs the program with `args` in the scene folder and waits for it.
+  Outcome Convert(const std::vector<std::string>& args, const RunOptions& options = {}) const {
+    return Wait(Start(args, options), options);
+  }
+
+  // The names in the scene folder, hidden ones included.
+  std::set<std::string> WorkFiles() const { return testsupport::FileNames(work_.Path()); }
 
   std::string Work(std::string_view name) const { return work_.File(name); }
 
@@ -359,6 +388,194 @@ TEST_F(ConvertProgramTest, LeadingDashWithoutDoubleDashIsAWrongCommandLine) {
   EXPECT_EQ(outcome.status, 2);
   EXPECT_NE(outcome.err.find("-x.pov"), std::string::npos) << outcome.err;
   EXPECT_FALSE(fs::exists(Work("-x.pov.html")));
+}
+
+TEST_F(ConvertProgramTest, APageNeverReplacesItsOwnSceneAndTheNextSceneConverts) {
+  const std::string scene(kSceneBlock);
+  WriteBytes(Work("s.pov"), scene);
+  WriteBytes(Work("next.pov"), "sphere { 0, 1 }\r\n");
+  fs::create_directory(Work("sub"));
+  fs::create_symlink("s.pov", Work("link.pov"));
+  fs::create_hard_link(Work("s.pov"), Work("hard.pov"));
+  const std::string refusal = "The page would replace its own scene (error 75)\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string named;  // the page path the message names
+  } cases[] = {
+      {{"--output", "s.pov", "s.pov"}, "s.pov"},
+      {{"--output=./s.pov", "s.pov"}, "./s.pov"},
+      {{"--output", "sub/../s.pov", "s.pov"}, "sub/../s.pov"},
+      {{"--output", Work("s.pov"), "s.pov"}, Work("s.pov")},
+      {{"--output", "link.pov", "s.pov"}, "link.pov"},
+      {{"--output", "hard.pov", "s.pov"}, "hard.pov"},
+      {{"--output", "s.pov", "link.pov"}, "s.pov"},
+  };
+  const std::set<std::string> before = WorkFiles();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    Outcome outcome = Convert(c.args);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "velmora-convert: " + c.named + ": " + refusal);
+    EXPECT_EQ(ReadBytes(Work("s.pov")), scene);
+    EXPECT_EQ(WorkFiles(), before);
+  }
+
+  // A page name beside the scene that links back to it: refused, and the next scene converts.
+  fs::create_symlink("s.pov", Work("s.pov.html"));
+  Outcome outcome = Convert({"s.pov", "next.pov"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "velmora-convert: s.pov.html: " + refusal);
+  EXPECT_EQ(ReadBytes(Work("s.pov")), scene);
+  EXPECT_EQ(testsupport::PageText(ReadBytes(Work("next.pov.html"))),
+            std::vector<std::string>{"sphere { 0, 1 }"});
+}
+
+TEST_F(ConvertProgramTest, ASourceThatIsNoFileIsReportedForWhatItIs) {
+  fs::create_directory(Work("folder.pov"));
+  ASSERT_EQ(mkfifo(Work("fifo.pov").c_str(), 0600), 0);
+  WriteBytes(Work("next.pov"), "sphere { 0, 1 }\r\n");
+  Outcome outcome = Convert({"folder.pov", "fifo.pov", "/dev/null", "next.pov"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err,
+            "velmora-convert: folder.pov: Path is a folder (error 53)\n"
+            "velmora-convert: fifo.pov: Not a regular file (error 53)\n"
+            "velmora-convert: /dev/null: Not a regular file (error 53)\n");
+  EXPECT_TRUE(fs::exists(Work("next.pov.html")));
+  EXPECT_FALSE(fs::exists(Work("folder.pov.html")));
+  EXPECT_FALSE(fs::exists(Work("fifo.pov.html")));
+}
+
+TEST_F(ConvertProgramTest, AFileNameCannotForgeASecondLineOnStandardError) {
+  Outcome outcome = Convert({"a\nvelmora-convert: b.pov: Done (error 0)\r\x7f\\.pov"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, Error53Line(R"(a\nvelmora-convert: b.pov: Done (error 0)\x0D\x7F\.pov)"));
+}
+
+TEST_F(ConvertProgramTest, HelpOnAFullDeviceFailsWithStatusOne) {
+  Outcome outcome = Convert({"--help"}, {.stdoutPath = "/dev/full"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "velmora-convert: cannot write to standard output\n");
+  EXPECT_EQ(Convert({"--help"}).status, 0);
+}
+
+// Hides the process table from the process that calls it, and from nothing else: an empty
+// folder is mounted over /proc in a mount namespace of the process's own.
+bool HideProcessTable() {
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("tmpfs", "/proc", "tmpfs", 0, "size=16k") == 0;
+}
+
+constexpr bool kBuiltWithAddressSanitizer =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+    __has_feature(address_sanitizer);
+#else
+    false;
+#endif
+
+TEST_F(ConvertProgramTest, WithoutAProcessTableStartUpFailsWith76AndWritesNothing) {
+  if (kBuiltWithAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs /proc to start at all";
+  WriteBytes(Work("s.pov"), kSceneBlock);
+  const bool rootListsBefore = fs::exists("/keywords.txt");
+  Outcome outcome = Convert({"s.pov"}, {.prepare = HideProcessTable});
+  if (outcome.status == kNotPrepared) {
+    GTEST_SKIP() << "cannot hide /proc here: it takes root with the right to mount";
+  }
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "velmora-convert: " + exe_.string() +
+                             ": The program's own folder cannot be found (error 76)\n");
+  EXPECT_EQ(fs::exists("/keywords.txt"), rootListsBefore);
+  EXPECT_FALSE(fs::exists(programFolder_.File("keywords.txt")));
+  EXPECT_FALSE(fs::exists(Work("s.pov.html")));
+
+  // Told its folder, a program writes there without /proc, through named temporary files.
+  fs::create_directory(Work("defaults"));
+  outcome = Convert({"defaults"}, {.exe = VELMORA_DEFAULTS_EXE, .prepare = HideProcessTable});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(testsupport::FileNames(Work("defaults")),
+            (std::set<std::string>{"keywords.txt", "operators.txt", "velmora.css"}));
+}
+
+// The moments at which a run is interrupted.
+enum class Moment { EarlyInTheRun, AsThePageIsStarted, HalfWayThroughThePage };
+
+// The size of the page that the process `pid` writes in `folder`, not named yet; nothing
+// while there is none.
+std::optional<std::uintmax_t> SizeOfPageBeingWritten(pid_t pid, const fs::path& folder) {
+  for (const fs::path& file : testsupport::FilesBeingWritten(folder, pid)) {
+    std::error_code error;
+    std::uintmax_t size = fs::file_size(file, error);
+    if (!error) return size;
+  }
+  return std::nullopt;
+}
+
+// Waits until the run `pid` reaches `moment` and answers true, or false when it ended first.
+bool WaitForMoment(pid_t pid, Moment moment, const fs::path& folder, std::uintmax_t pageSize) {
+  if (moment == Moment::EarlyInTheRun) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    return true;
+  }
+  const std::uintmax_t wanted = moment == Moment::AsThePageIsStarted ? 0 : pageSize / 2;
+  for (;;) {
+    if (std::optional<std::uintmax_t> size = SizeOfPageBeingWritten(pid, folder)) {
+      if (*size >= wanted) return true;
+    }
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG | WNOWAIT) == pid) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+TEST_F(ConvertProgramTest, AnInterruptedRunLeavesNoTemporaryFileAndTheEarlierPage) {
+  WriteBytes(Work("big.pov"), Repeated(kSceneBlock, 16u << 20));
+  ASSERT_EQ(Convert({"big.pov"}).status, 0);
+  const std::uintmax_t pageSize = fs::file_size(Work("big.pov.html"));
+  ASSERT_EQ(Convert({"--style=earlier.css", "big.pov"}).status, 0);
+  const std::string earlierPage = ReadBytes(Work("big.pov.html"));
+  const std::set<std::string> files = WorkFiles();
+
+  const struct {
+    const char* name;
+    int signal;
+  } signals[] = {
+      {"SIGKILL", SIGKILL}, {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+  const struct {
+    const char* name;
+    Moment moment;
+  } moments[] = {{"early in the run", Moment::EarlyInTheRun},
+                 {"as the page is started", Moment::AsThePageIsStarted},
+                 {"half-way through the page", Moment::HalfWayThroughThePage}};
+  int interrupted = 0;
+  int runs = 0;
+  for (const auto& way : testsupport::kTemporaryFileWays) {
+    testsupport::TemporaryFileWayScope scope(way.named);
+    for (const auto& signal : signals) {
+      // Nothing can clean up after SIGKILL: only a file without a name leaves nothing then.
+      if (way.named && signal.signal == SIGKILL) continue;
+      for (const auto& moment : moments) {
+        SCOPED_TRACE(std::string(way.name) + ", " + signal.name + " " + moment.name);
+        ++runs;
+        pid_t pid = Start({"big.pov"});
+        ASSERT_GT(pid, 0);
+        if (WaitForMoment(pid, moment.moment, work_.Path(), pageSize)) kill(pid, signal.signal);
+        Outcome outcome = Wait(pid);
+        EXPECT_EQ(WorkFiles(), files);
+        if (outcome.status == 128 + signal.signal) {
+          ++interrupted;
+          EXPECT_EQ(ReadBytes(Work("big.pov.html")), earlierPage);
+        } else {
+          // The run was over before the signal came: its page is whole.
+          EXPECT_EQ(outcome.status, 0) << outcome.err;
+          EXPECT_EQ(fs::file_size(Work("big.pov.html")), pageSize);
+          WriteBytes(Work("big.pov.html"), earlierPage);
+        }
+      }
+    }
+  }
+  EXPECT_GE(interrupted, runs - 2) << "runs that ended before the signal came";
 }
 
 }  // namespace

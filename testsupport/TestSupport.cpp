@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -17,6 +18,7 @@
 #include "platform/FileSystemObject.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TextCodec.h"
+#include "platform/TextOutputFile.h"
 #include "wordlists/modKeywords.h"
 #include "wordlists/modOperators.h"
 
@@ -50,6 +52,51 @@ std::string TempFolder::File(std::string_view name) const { return (path_ / name
 ProgramFolderScope::ProgramFolderScope() { platform::SetProgramFolder(folder_.Path().string()); }
 
 ProgramFolderScope::~ProgramFolderScope() { platform::SetProgramFolder({}); }
+
+TemporaryFileWayScope::TemporaryFileWayScope(bool named) {
+#ifndef _WIN32
+  if (named) setenv(platform::kNamedTemporaryFilesSetting, "1", 1);
+#else
+  if (named) _putenv_s(platform::kNamedTemporaryFilesSetting, "1");
+#endif
+}
+
+TemporaryFileWayScope::~TemporaryFileWayScope() {
+#ifndef _WIN32
+  unsetenv(platform::kNamedTemporaryFilesSetting);
+#else
+  _putenv_s(platform::kNamedTemporaryFilesSetting, "");
+#endif
+}
+
+platform::FileIdentity IdentityOf(const std::filesystem::path& path) {
+  return *platform::TextFileReader(path.string()).Identity();
+}
+
+#ifndef _WIN32
+std::vector<std::filesystem::path> FilesBeingWritten(const std::filesystem::path& folder, int pid) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> files;
+  std::error_code error;
+  const fs::path openFiles =
+      fs::path("/proc") / (pid == 0 ? std::string("self") : std::to_string(pid)) / "fd";
+  // The system shows an unnamed file as "FOLDER/#INODE (deleted)".
+  const std::string unnamedPrefix = folder.string() + "/#";
+  for (fs::directory_iterator entry(openFiles, error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::error_code linkError;
+    const std::string target = fs::read_symlink(entry->path(), linkError).string();
+    if (!linkError && target.starts_with(unnamedPrefix) && target.ends_with(" (deleted)")) {
+      files.push_back(entry->path());
+    }
+  }
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (entry->path().filename().string().starts_with(".velmora-")) files.push_back(entry->path());
+  }
+  return files;
+}
+#endif
 
 std::string ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

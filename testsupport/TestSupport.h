@@ -12,6 +12,7 @@
 
 #include "convert/LineBuffer.h"
 #include "platform/Error.h"
+#include "platform/FileIdentity.h"
 
 namespace testsupport {
 
@@ -45,6 +46,32 @@ class ProgramFolderScope {
   TempFolder folder_;
 };
 
+// Makes every output file take the named temporary file for the lifetime of the object,
+// when `named`; this process and the programs it starts alike.
+class TemporaryFileWayScope {
+ public:
+  explicit TemporaryFileWayScope(bool named);
+  TemporaryFileWayScope(const TemporaryFileWayScope&) = delete;
+  TemporaryFileWayScope& operator=(const TemporaryFileWayScope&) = delete;
+  ~TemporaryFileWayScope();
+};
+
+// The two ways an output file is written, for tests that go through both.
+struct TemporaryFileWay {
+  bool named;
+  const char* name;
+};
+inline constexpr TemporaryFileWay kTemporaryFileWays[] = {{false, "unnamed temporary file"},
+                                                          {true, "named temporary file"}};
+
+#ifndef _WIN32
+// The files that the process `pid` (0: this one) is writing in `folder` under no name of
+// their own yet, each as a path that reaches it: an unnamed file through the process's open
+// files (/proc/PID/fd/N), a named one by its hidden name. Empty when the process is gone.
+std::vector<std::filesystem::path> FilesBeingWritten(const std::filesystem::path& folder,
+                                                     int pid = 0);
+#endif
+
 std::string ReadBytes(const std::filesystem::path& path);
 // The names of the entries of `folder`, to show what a step wrote there.
 std::set<std::string> FileNames(const std::filesystem::path& folder);
@@ -75,6 +102,9 @@ std::optional<platform::Error> ErrorOf(const std::function<void()>& action);
 
 // The number of the platform::Error that `action` raises; 0 when it raises none.
 int ErrorNumberOf(const std::function<void()>& action);
+
+// The identity of the file at `path` (links followed), as the platform compares files.
+platform::FileIdentity IdentityOf(const std::filesystem::path& path);
 
 // True when the current user can write to a file whatever its permission bits (root).
 bool RunningAsRoot();
