@@ -56,7 +56,9 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 std::string ProgramFolder() {
   if (!FolderOverride().empty()) return FolderOverride();
-  return std::filesystem::path(ExecutablePath()).parent_path().string();
+  // The executable does not move while it runs: the system is asked once.
+  static const std::string folder = std::filesystem::path(ExecutablePath()).parent_path().string();
+  return folder;
 }
 
 std::string ProgramFilePath(std::string_view name) {
