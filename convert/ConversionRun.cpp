@@ -100,10 +100,10 @@ void ConvertScene(const std::string& strSource, const std::string& strTarget,
                   const std::string& strStyle, const ConversionPolicy& policy) {
   modFileIO::SceneReader scene(strSource);
   try {
-    // Twice at most: a scene that is no UTF-8 after all is read again as Windows-1252, into
-    // a page begun again.
     std::optional<platform::ProtectedFile> ownScene;
     if (scene.Identity()) ownScene = {*scene.Identity(), std::string(kOwnSceneRefusal)};
+    // Twice at most: a scene that is no UTF-8 after all is read again as Windows-1252, into
+    // a page begun again.
     for (;;) {
       platform::TextOutputFile page(strTarget, ownScene);
       std::string text;
