@@ -5,6 +5,8 @@
 # platform/qt holds the window's controls: only the window's code (and the tests of the
 # controls) reaches it. The span marks (convert/modConstants.h) are the conversion's own:
 # outside convert/ only the test helpers and the fuzz targets see them.
+# The system's own headers (POSIX, Windows) belong to platform/ outside platform/qt, and to
+# tests: the rest, the window included, builds for every system the platform layer serves.
 #   cmake -DSOURCE_DIR=<root> -P CheckLayers.cmake
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=<source root> -P CheckLayers.cmake")
@@ -42,6 +44,11 @@ file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
 foreach(file IN LISTS sources)
   allowed_for(${file} rank window)
   file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  file(STRINGS ${SOURCE_DIR}/${file} system_includes REGEX
+       "^[ \t]*#[ \t]*include[ \t]*<(sys/[^>]*|(unistd|fcntl|sched|signal|dirent|pwd|spawn|windows|io|direct|process)\\.h)>")
+  if(system_includes AND NOT file MATCHES "(^platform/[^/]*$|_test\\.cpp$|^testsupport/|^fuzz/|^bench/)")
+    list(APPEND problems "${file}: a system header outside platform/: ${system_includes}")
+  endif()
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" header "${line}")
     string(REGEX MATCH "^[^/]+" layer "${header}")

@@ -134,6 +134,7 @@ TEST_F(FileIOTest, ReaderFailuresRaise) {
 }
 
 TEST_F(FileIOTest, UnreadableSceneRaisesPermissionDenied) {
+  if (testsupport::kOnWindows) GTEST_SKIP() << testsupport::kNoPermissionBitsOnWindows;
   if (testsupport::RunningAsRoot()) GTEST_SKIP() << "root reads every file";
   WriteBytes(folder_.File("locked.pov"), "sphere\r\n");
   fs::permissions(folder_.File("locked.pov"), fs::perms::none);

@@ -65,6 +65,12 @@ int NumberForSystemError(int errnoValue);
 // Throws the catalogue error closest to an operating-system failure.
 [[noreturn]] void RaiseSystemError(int errnoValue, std::string source);
 
+#ifdef _WIN32
+// The errno value closest to a Windows error (GetLastError()). A file that another program
+// holds without sharing it is locked, which is EACCES, as for a read-only one.
+int ErrnoForWindowsError(unsigned long windowsError);
+#endif
+
 // The same for a failure reported as an error code (as std::filesystem reports them).
 [[noreturn]] void RaiseSystemError(const std::error_code& error, std::string source);
 

@@ -15,6 +15,7 @@
 
 #include "platform/Error.h"
 #include "platform/Memory.h"
+#include "platform/Path.h"
 #include "platform/TextCodec.h"
 
 namespace platform {
@@ -30,7 +31,7 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 // The size the file reports, as a first guess of how much there is to read.
 std::size_t SizeHint(const std::string& path) {
   std::error_code error;
-  std::uintmax_t size = fs::file_size(path, error);
+  std::uintmax_t size = fs::file_size(PathOf(path), error);
   return error ? 0 : static_cast<std::size_t>(size);
 }
 
@@ -41,7 +42,7 @@ std::size_t SizeHint(const std::string& path) {
 
 std::string ReadWholeFile(const std::string& path) {
   errno = 0;
-  FileHandle file(std::fopen(path.c_str(), "rb"));
+  FileHandle file(OpenForReading(path));
   if (!file) RaiseSystemError(errno, path);
   // One byte more than the reported size, so that the end shows as a short read at once.
   std::string bytes;
@@ -76,7 +77,8 @@ OpenFileStatus StatusOf(std::FILE* file, const std::string& path) {
 #ifdef _WIN32
   struct _stat64 status;
   if (_fstat64(_fileno(file), &status) != 0) RaiseSystemError(errno, path);
-  return {static_cast<std::uint64_t>(status.st_size), std::nullopt};
+  if (!(status.st_mode & _S_IFREG)) RaiseNotARegularFile(status.st_mode & _S_IFDIR, path);
+  return {static_cast<std::uint64_t>(status.st_size), IdentityOfOpenFile(_fileno(file))};
 #else
   struct stat status;
   if (fstat(fileno(file), &status) != 0) RaiseSystemError(errno, path);
@@ -94,7 +96,9 @@ constexpr std::size_t kSmallestFirstPiece = 4;
 
 TextFileReader::TextFileReader(const std::string& path) : path_(path) {
   errno = 0;
-  file_ = std::fopen(path_.c_str(), "rb");
+  file_ = OpenForReading(path_);
+  // Windows opens no folder as a file: the open itself says it is one.
+  if (!file_ && errno == EISDIR) RaiseNotARegularFile(true, path_);
   if (!file_) RaiseSystemError(errno, path_);
   try {
     const OpenFileStatus status = StatusOf(file_, path_);
@@ -195,9 +199,9 @@ bool FileSystemObject::FileExists(std::string_view path) const noexcept {
   if (path.empty() || path.find('\0') != std::string_view::npos) return false;
   try {
     std::error_code error;
-    return fs::is_regular_file(fs::path(path), error);
+    return fs::is_regular_file(PathOf(path), error);
   } catch (...) {
-    return false;  // only an allocation can fail here, and it is still no file
+    return false;  // an allocation, or a name no file can have: still no file
   }
 }
 
@@ -206,7 +210,11 @@ File FileSystemObject::GetFile(std::string_view path) const {
   // A NUL would cut the name short and name another file.
   if (given.find('\0') != std::string::npos) Raise(ErrorNumber::BadFileNameOrNumber, given);
   std::error_code error;
-  fs::file_status status = fs::status(given, error);
+  fs::file_status status = fs::status(PathOf(given), error);
+#ifdef _WIN32
+  // A device such as NUL is no entry of a folder there, so its status finds nothing.
+  if (IsDevice(PathOf(given))) RaiseNotARegularFile(false, given);
+#endif
   if (status.type() == fs::file_type::not_found) Raise(ErrorNumber::FileNotFound, given);
   if (error) RaiseSystemError(error, given);
   if (!fs::is_regular_file(status)) RaiseNotARegularFile(fs::is_directory(status), given);

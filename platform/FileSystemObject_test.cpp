@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "platform/Error.h"
+#include "platform/Path.h"
 #include "testsupport/TestSupport.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -102,9 +105,17 @@ class FileSystemObjectTest : public testing::Test {
   FileSystemObjectTest() {
     testsupport::WriteBytes(folder_.File("scene.pov"), "sphere\r\n");
     fs::create_directory(folder_.File("folder"));
+    if (testsupport::kOnWindows) return;  // testsupport::kNoSymbolicLinksUnderWine
     fs::create_symlink(folder_.File("scene.pov"), folder_.File("link-to-file"));
     fs::create_symlink(folder_.File("folder"), folder_.File("link-to-folder"));
     fs::create_symlink(folder_.File("missing.pov"), folder_.File("dangling"));
+  }
+
+  // True for a symbolic link of the fixture where none could be made.
+  bool NoSuchLink(const std::string& path) const {
+    return testsupport::kOnWindows &&
+           (path == folder_.File("link-to-file") || path == folder_.File("link-to-folder") ||
+            path == folder_.File("dangling"));
   }
 
   testsupport::TempFolder folder_;
@@ -126,12 +137,17 @@ TEST_F(FileSystemObjectTest, FileExistsOnlyForRegularFiles) {
       {"", false},
       {folder_.File("scene.pov") + '\0' + "junk", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(fso_.FileExists(c.path), c.exists) << c.path;
+  for (const auto& c : cases) {
+    if (NoSuchLink(c.path)) continue;
+    EXPECT_EQ(fso_.FileExists(c.path), c.exists) << c.path;
+  }
 }
 
 TEST_F(FileSystemObjectTest, GetFileNamesOnlyAnExistingFile) {
   EXPECT_EQ(fso_.GetFile(folder_.File("scene.pov")).Path(), folder_.File("scene.pov"));
-  EXPECT_EQ(fso_.GetFile(folder_.File("link-to-file")).Path(), folder_.File("link-to-file"));
+  if (!NoSuchLink(folder_.File("link-to-file"))) {
+    EXPECT_EQ(fso_.GetFile(folder_.File("link-to-file")).Path(), folder_.File("link-to-file"));
+  }
 
   const std::string notFound(platform::DescriptionOf(number::FileNotFound));
   std::vector<std::pair<std::string, std::string>> noFile = {
@@ -159,6 +175,7 @@ TEST_F(FileSystemObjectTest, GetFileNamesOnlyAnExistingFile) {
             number::BadFileNameOrNumber);
   for (const auto& [path, description] : noFile) {
     const std::string& given = path;
+    if (NoSuchLink(given)) continue;
     auto error = testsupport::ErrorOf([&] { fso_.GetFile(given); });
     ASSERT_TRUE(error) << "no error for " << path;
     EXPECT_EQ(error->Number(), number::FileNotFound) << path;
@@ -179,6 +196,7 @@ TEST_F(FileSystemObjectTest, AReaderKnowsTheFileItOpenedWhateverItsSpelling) {
   const auto scene = identityOf(folder_.File("scene.pov"));
   ASSERT_TRUE(scene.has_value());
   for (const char* spelling : {"link-to-file", "hard link.pov", "folder/../scene.pov"}) {
+    if (NoSuchLink(folder_.File(spelling))) continue;
     EXPECT_EQ(identityOf(folder_.File(spelling)), scene) << spelling;
   }
   EXPECT_NE(identityOf(folder_.File("other.pov")), scene);
@@ -189,7 +207,8 @@ TEST_F(FileSystemObjectTest, AReaderRefusesWhatIsNoLongerAFile) {
   const struct {
     std::string path;
     std::string description;
-  } cases[] = {{folder_.File("folder"), "Path is a folder"}, {"/dev/null", "Not a regular file"}};
+  } cases[] = {{folder_.File("folder"), "Path is a folder"},
+               {testsupport::kNullDevice, "Not a regular file"}};
   for (const auto& c : cases) {
     auto error = testsupport::ErrorOf([&] { platform::TextFileReader reader(c.path); });
     ASSERT_TRUE(error) << c.path;
@@ -199,6 +218,7 @@ TEST_F(FileSystemObjectTest, AReaderRefusesWhatIsNoLongerAFile) {
 }
 
 TEST_F(FileSystemObjectTest, GetFileInAFolderThatMayNotBeSearchedIsDenied) {
+  if (testsupport::kOnWindows) GTEST_SKIP() << testsupport::kNoPermissionBitsOnWindows;
   if (testsupport::RunningAsRoot()) GTEST_SKIP() << "root searches every folder";
   testsupport::WriteBytes(folder_.File("folder/inner.pov"), "x");
   fs::permissions(folder_.File("folder"), fs::perms::none);
@@ -276,11 +296,25 @@ TEST_F(FileSystemObjectTest, OpenAsTextStreamRaisesTheReasonItCannotRead) {
   if (fs::exists("/proc/self/mem")) {
     EXPECT_EQ(open("/proc/self/mem"), number::DeviceIOError);
   }
-  if (!testsupport::RunningAsRoot()) {
+  if (!testsupport::RunningAsRoot() && !testsupport::kOnWindows) {
     testsupport::WriteBytes(folder_.File("locked.pov"), "x");
     fs::permissions(folder_.File("locked.pov"), fs::perms::none);
     EXPECT_EQ(open(folder_.File("locked.pov")), number::PermissionDenied);
   }
 }
+
+#ifdef _WIN32
+TEST_F(FileSystemObjectTest, AFileAnotherProgramHoldsWithoutSharingIsDenied) {
+  HANDLE held = CreateFileW(platform::PathOf(folder_.File("scene.pov")).c_str(), GENERIC_READ, 0,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(ErrorNumberOf([&] {
+              fso_.GetFile(folder_.File("scene.pov"))
+                  .OpenAsTextStream(platform::kForReading, platform::kTristateUseDefault);
+            }),
+            number::PermissionDenied);
+  CloseHandle(held);
+}
+#endif
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include "platform/Error.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <limits.h>
 #include <signal.h>
 #include <unistd.h>
@@ -58,15 +60,30 @@ void ArmRemovalOnInterrupt() {
     sigaction(signalNumber, &action, nullptr);
   }
 }
+#else
+// Ctrl+C, Ctrl+Break and a closed console window end a Windows program through this
+// handler, on a thread of its own; the default handler then ends it the usual way.
+BOOL WINAPI RemoveOnConsoleEvent(DWORD) {
+  RemovePendingFiles();
+  return FALSE;
+}
+
+void ArmRemovalOnInterrupt() { SetConsoleCtrlHandler(RemoveOnConsoleEvent, TRUE); }
+
+// Removes the file at the UTF-8 `path`, without allocating: its wide name is made on the
+// stack. A file still open is removed as soon as it is closed, which the end of the program
+// does.
+void RemoveFile(const char* path) {
+  wchar_t wide[kMaxPathBytes + 1];
+  if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, kMaxPathBytes + 1) > 0) DeleteFileW(wide);
+}
 #endif
 
 }  // namespace
 
 int RegisterPendingFile(const std::string& path) {
-#ifndef _WIN32
   static std::once_flag armed;
   std::call_once(armed, ArmRemovalOnInterrupt);
-#endif
   if (path.size() > kMaxPathBytes) Raise(ErrorNumber::BadFileNameOrNumber, path);
   for (std::size_t ticket = 0; ticket < slots.size(); ++ticket) {
     int expected = kFree;
@@ -83,7 +100,9 @@ void ForgetPendingFile(int ticket) noexcept { slots[ticket].state.store(kFree); 
 void RemovePendingFiles() noexcept {
   for (Slot& slot : slots) {
     if (slot.state.load() != kFilled) continue;
-#ifndef _WIN32
+#ifdef _WIN32
+    RemoveFile(slot.path);
+#else
     unlink(slot.path);
 #endif
     slot.state.store(kFree);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/Error.h"
+#include "platform/Path.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -31,12 +32,12 @@ std::string ExecutablePath() {
     }
     buffer.resize(buffer.size() * 2);
   }
-  return std::filesystem::path(buffer).string();
+  return Utf8Of(std::filesystem::path(buffer));
 #else
   // Without the process table (/proc not mounted) the system cannot tell; no folder is
   // guessed then, as the list files would land wherever the guess points.
   std::error_code error;
-  std::string path = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  std::string path = Utf8Of(std::filesystem::read_symlink("/proc/self/exe", error));
   if (error || path.empty()) {
     Raise(ErrorNumber::PathNotFound, program_invocation_name,
           "The program's own folder cannot be found");
@@ -57,7 +58,7 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
 std::string ProgramFolder() {
   if (!FolderOverride().empty()) return FolderOverride();
   // The executable does not move while it runs: the system is asked once.
-  static const std::string folder = std::filesystem::path(ExecutablePath()).parent_path().string();
+  static const std::string folder = Utf8Of(PathOf(ExecutablePath()).parent_path());
   return folder;
 }
 
@@ -71,10 +72,10 @@ std::string ProgramFilePath(std::string_view name) {
 std::string FindProgramFile(std::string_view name) {
   std::string exact = ProgramFilePath(name);
   std::error_code error;
-  if (std::filesystem::exists(exact, error)) return exact;
-  for (std::filesystem::directory_iterator entry(ProgramFolder(), error), end;
+  if (std::filesystem::exists(PathOf(exact), error)) return exact;
+  for (std::filesystem::directory_iterator entry(PathOf(ProgramFolder()), error), end;
        !error && entry != end; entry.increment(error)) {
-    std::string candidate = entry->path().filename().string();
+    std::string candidate = Utf8Of(entry->path().filename());
     if (EqualIgnoringAsciiCase(candidate, name)) return ProgramFilePath(candidate);
   }
   return exact;

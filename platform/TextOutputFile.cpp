@@ -13,12 +13,14 @@
 #include <utility>
 
 #include "platform/Error.h"
+#include "platform/Path.h"
 #include "platform/PendingFiles.h"
 #include "platform/TextCodec.h"
 #ifndef _WIN32
 #include <unistd.h>
 #else
 #include <io.h>
+#include <windows.h>
 #endif
 
 namespace platform {
@@ -37,7 +39,7 @@ constexpr unsigned kNewFileMode = 0666;
 // The file a path ends in once every symbolic link of its last component is followed;
 // a dangling link yields the path it points to, so writing creates that file.
 fs::path ResolveLinks(const std::string& givenPath) {
-  fs::path path(givenPath);
+  fs::path path = PathOf(givenPath);
   for (int hops = 0;; ++hops) {
     std::error_code error;
     if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
@@ -53,16 +55,55 @@ fs::path FolderOf(const fs::path& path) {
   return path.parent_path().empty() ? fs::path(".") : path.parent_path();
 }
 
-// A file with no write bit at all is read-only to the program, whoever runs it.
+// A file with no write bit at all is read-only to the program, whoever runs it. On Windows
+// that is the read-only attribute, which is all the write bits say there.
 bool MayWrite(const fs::path& path, fs::perms permissions) {
   constexpr fs::perms kAnyWrite =
       fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
   if ((permissions & kAnyWrite) == fs::perms::none) return false;
-#ifndef _WIN32
-  if (access(path.c_str(), W_OK) != 0) return false;
-#endif
+#ifdef _WIN32
+  (void)path;
   return true;
+#else
+  return access(path.c_str(), W_OK) == 0;
+#endif
 }
+
+#ifdef _WIN32
+// The attributes that a file replacing the target takes over from it.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Moves `from` over `to` in one step, through to the disk, with the attributes `to` had.
+std::error_code MoveOver(const fs::path& from, const fs::path& to) {
+  const DWORD attributes = GetFileAttributesW(to.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    SetFileAttributesW(from.c_str(), (attributes & kKeptAttributes) | FILE_ATTRIBUTE_NORMAL);
+  }
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return {};
+  }
+  return std::error_code(ErrnoForWindowsError(GetLastError()), std::generic_category());
+}
+
+// A new file at `path` that no other program may open to read or write while it is written,
+// though an interruption may remove it (PendingFiles.h), as a C library descriptor; -1 with
+// errno set when it cannot be had (EEXIST when the name is taken).
+int CreatePrivateFile(const fs::path& path) {
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    errno = ErrnoForWindowsError(GetLastError());
+    return -1;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  if (fd < 0) CloseHandle(handle);
+  return fd;
+}
+#else
+// Elsewhere a device is a file of its folder, which its status shows.
+bool IsDevice(const fs::path&) { return false; }
+#endif
 
 // An existing target as the system describes it.
 struct TargetStatus {
@@ -81,14 +122,19 @@ TargetStatus StatusOf(const fs::path& target, const std::string& givenPath) {
           status.st_gid,
           {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)}};
 #else
-  return {static_cast<unsigned>(fs::status(target).permissions() & fs::perms::mask), 0, 0, {}};
+  std::optional<FileIdentity> identity = IdentityOfFile(target);
+  if (!identity) RaiseSystemError(ErrnoForWindowsError(GetLastError()), givenPath);
+  return {static_cast<unsigned>(fs::status(target).permissions() & fs::perms::mask), 0, 0,
+          *identity};
 #endif
 }
 
 // Raises the error for a target that cannot be replaced; answers what an existing target
 // is, or nothing for a new file.
 std::optional<TargetStatus> CheckTarget(const fs::path& target, const std::string& givenPath) {
-  if (target.filename().empty()) Raise(ErrorNumber::PathFileAccessError, givenPath);
+  if (target.filename().empty() || IsDevice(target)) {
+    Raise(ErrorNumber::PathFileAccessError, givenPath);
+  }
   std::error_code error;
   fs::file_status status = fs::status(target, error);
   if (status.type() != fs::file_type::not_found) {
@@ -111,7 +157,7 @@ std::optional<TargetStatus> CheckTarget(const fs::path& target, const std::strin
 
 // A hidden name beside `target` that no other writer picks by chance. It does not repeat
 // the target's name, which may already be as long as a name can be.
-std::string TemporaryNameBeside(const fs::path& target) {
+std::string TemporaryNameBeside(const std::string& target) {
   static std::mt19937_64 generator{std::random_device{}()};
   std::string name = ".velmora-";
   constexpr char kDigits[] = "0123456789abcdef";
@@ -119,15 +165,16 @@ std::string TemporaryNameBeside(const fs::path& target) {
     name += kDigits[value & 0xF];
   }
   name += ".tmp";
-  return (target.parent_path() / name).string();
+  return Utf8Of(PathOf(target).parent_path() / name);
 }
 
+#ifndef _WIN32
+// Windows has no unnamed files: there every temporary file is a named one.
 bool NamedTemporaryFilesAsked() {
   const char* setting = std::getenv(kNamedTemporaryFilesSetting);
   return setting && *setting;
 }
 
-#ifndef _WIN32
 // The process's umask as the process table shows it, which leaves it untouched.
 std::optional<unsigned> UmaskShown() {
   std::ifstream status("/proc/self/status");
@@ -178,7 +225,7 @@ TextOutputFile::TextOutputFile(std::string targetPath, std::optional<ProtectedFi
     }
     replaced_ = Replaced{existing->mode, existing->owner, existing->group};
   }
-  resolvedPath_ = resolved.string();
+  resolvedPath_ = Utf8Of(resolved);
   OpenTemporary();
   buffer_.reserve(kChunkSize);
 }
@@ -202,7 +249,7 @@ void TextOutputFile::OpenTemporary() {
 #ifndef _WIN32
     fd_ = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateMode);
 #else
-    fd_ = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    fd_ = CreatePrivateFile(PathOf(name));
 #endif
     int failure = errno;
     if (fd_ >= 0) {
@@ -285,9 +332,7 @@ void TextOutputFile::NameTemporary() {
   if (rename(tempPath_.c_str(), resolvedPath_.c_str()) != 0) Discard(errno);
 #else
   if (_close(std::exchange(fd_, -1)) != 0) Discard(errno);
-  std::error_code error;
-  fs::rename(tempPath_, resolvedPath_, error);
-  if (error) {
+  if (std::error_code error = MoveOver(PathOf(tempPath_), PathOf(resolvedPath_))) {
     CloseAndRemoveTemporary();
     RaiseSystemError(error, targetPath_);
   }
@@ -331,7 +376,7 @@ void TextOutputFile::CloseAndRemoveTemporary() noexcept {
   }
   if (tempPath_.empty()) return;
   std::error_code error;
-  fs::remove(tempPath_, error);
+  fs::remove(PathOf(tempPath_), error);
   ForgetTemporaryName();
   tempPath_.clear();
 }

@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "platform/Error.h"
+#include "platform/Path.h"
+#include "platform/PendingFiles.h"
 #include "platform/Process.h"
 #include "testsupport/TestSupport.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -92,7 +96,7 @@ TEST_F(TextOutputFileTest, TheTargetChangesOnlyOnCommit) {
       EXPECT_EQ(Read("page.html"), "old\r\n");
       Names names = Entries();
       names.erase("page.html");
-      if (way.named) {
+      if (way.named || testsupport::kOnWindows) {  // Windows has no unnamed files
         ASSERT_EQ(names.size(), 1u);
         EXPECT_EQ(names.begin()->front(), '.')
             << "the temporary file is hidden: " << *names.begin();
@@ -217,10 +221,24 @@ TEST_F(TextOutputFileTest, AProgramEndedWhileWritingLeavesNoTemporaryFile) {
 }
 #endif
 
+TEST_F(TextOutputFileTest, AnInterruptionRemovesPendingFilesByTheirUtf8Names) {
+  for (const char* name : {".velmora-pending.tmp", "caf\xC3\xA9 \xE2\x86\x92 \xE6\x97\xA5.tmp"}) {
+    Write(name, "x");
+    platform::RegisterPendingFile(Path(name));
+  }
+  platform::RemovePendingFiles();  // what an interruption and EndProcess do
+  EXPECT_EQ(Entries(), Names{});
+}
+
 TEST_F(TextOutputFileTest, TheFileAProtectedIdentityNamesIsNeverReplaced) {
   Write("scene.pov", "sphere\r\n");
   Write("other.pov", "box\r\n");
-  fs::create_symlink("scene.pov", Path("link.pov"));
+  // A second name of the scene: on Windows, which has no symbolic links here, a hard link.
+  if (testsupport::kOnWindows) {
+    fs::create_hard_link(Path("scene.pov"), Path("link.pov"));
+  } else {
+    fs::create_symlink("scene.pov", Path("link.pov"));
+  }
   auto identityOf = [&](std::string_view name) { return testsupport::IdentityOf(Path(name)); };
   const platform::ProtectedFile scene{identityOf("scene.pov"), "would replace its own scene"};
   for (const char* target : {"scene.pov", "link.pov"}) {
@@ -308,7 +326,7 @@ TEST_F(TextOutputFileTest, ATargetThatCannotBeWrittenRaisesAndCreatesNothing) {
       {Path("scene.pov/page.html"), number::PathNotFound},
       {Path("folder"), number::PathFileAccessError},
       {Path("folder/"), number::PathFileAccessError},
-      {"/dev/null", number::PathFileAccessError},
+      {testsupport::kNullDevice, number::PathFileAccessError},
   };
   const Names before = Entries();
   for (const auto& c : cases) {
@@ -318,23 +336,27 @@ TEST_F(TextOutputFileTest, ATargetThatCannotBeWrittenRaisesAndCreatesNothing) {
     EXPECT_EQ(error->Source(), c.path);
     EXPECT_EQ(Entries(), before) << c.path;
   }
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  if (!testsupport::kOnWindows) {
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  }
 }
 
 TEST_F(TextOutputFileTest, AReadOnlyTargetIsLeftAlone) {
   // No write bit at all counts as read-only even for a user who could write it anyway.
   Write("page.html", "old\r\n");
   fs::permissions(Path("page.html"), fs::perms::owner_read | fs::perms::group_read);
+  const fs::perms readOnly = PermissionsOf("page.html");  // on Windows, the read-only attribute
   EXPECT_EQ(ErrorNumberOf([&] { platform::TextOutputFile file(Path("page.html")); }),
             number::PermissionDenied);
   EXPECT_EQ(ErrorNumberOf([&] { platform::WriteTextFile(Path("page.html"), {"new"}); }),
             number::PermissionDenied);
   EXPECT_EQ(Read("page.html"), "old\r\n");
-  EXPECT_EQ(PermissionsOf("page.html"), fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_EQ(PermissionsOf("page.html"), readOnly);
   EXPECT_EQ(Entries(), Names{"page.html"});
 }
 
 TEST_F(TextOutputFileTest, AFolderThatCannotBeWrittenIsDenied) {
+  if (testsupport::kOnWindows) GTEST_SKIP() << testsupport::kNoPermissionBitsOnWindows;
   if (testsupport::RunningAsRoot()) GTEST_SKIP() << "root writes into every folder";
   fs::create_directory(Path("locked"));
   fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
@@ -344,6 +366,7 @@ TEST_F(TextOutputFileTest, AFolderThatCannotBeWrittenIsDenied) {
 }
 
 TEST_F(TextOutputFileTest, AnExistingTargetKeepsItsPermissionBits) {
+  if (testsupport::kOnWindows) GTEST_SKIP() << testsupport::kNoPermissionBitsOnWindows;
   const fs::perms cases[] = {
       fs::perms::owner_read | fs::perms::owner_write,
       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
@@ -359,7 +382,59 @@ TEST_F(TextOutputFileTest, AnExistingTargetKeepsItsPermissionBits) {
   }
 }
 
+#ifdef _WIN32
+TEST_F(TextOutputFileTest, AnExistingTargetKeepsItsAttributes) {
+  const std::wstring page = platform::PathOf(Path("page.html")).wstring();
+  const DWORD cases[] = {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE};
+  for (DWORD attributes : cases) {
+    Write("page.html", "old");
+    ASSERT_TRUE(SetFileAttributesW(page.c_str(), attributes));
+    if ((GetFileAttributesW(page.c_str()) & attributes) != attributes) {
+      GTEST_SKIP() << "this file system keeps no such attributes for Wine";
+    }
+    platform::WriteTextFile(Path("page.html"), {"new"});
+    EXPECT_EQ(GetFileAttributesW(page.c_str()) & attributes, attributes) << attributes;
+    EXPECT_EQ(Read("page.html"), "new\r\n");
+    SetFileAttributesW(page.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+TEST_F(TextOutputFileTest, AFileIsPrivateWhileWrittenAndLeavesNothingWhenAbandoned) {
+  Write("page.html", "old\r\n");
+  {
+    platform::TextOutputFile file(Path("page.html"));
+    file.WriteLine("new");
+    const Names entries = Entries();
+    ASSERT_EQ(entries.size(), 2u);
+    const std::string temporary =
+        *entries.begin() == "page.html" ? *entries.rbegin() : *entries.begin();
+    // No other program may open it to read or write while it is written.
+    HANDLE other = CreateFileW(platform::PathOf(Path(temporary)).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(other, INVALID_HANDLE_VALUE) << temporary;
+    if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+  }
+  EXPECT_EQ(Read("page.html"), "old\r\n");
+  EXPECT_EQ(Entries(), Names{"page.html"});
+}
+
+TEST_F(TextOutputFileTest, ATargetAnotherProgramHoldsIsLeftAloneWith70) {
+  Write("page.html", "old\r\n");
+  HANDLE held =
+      CreateFileW(platform::PathOf(Path("page.html")).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(ErrorNumberOf([&] { platform::WriteTextFile(Path("page.html"), {"new"}); }),
+            number::PermissionDenied);
+  CloseHandle(held);
+  EXPECT_EQ(Read("page.html"), "old\r\n");
+  EXPECT_EQ(Entries(), Names{"page.html"});
+}
+#endif
+
 TEST_F(TextOutputFileTest, ALinkedTargetStaysALinkAndItsFileGetsTheContent) {
+  if (testsupport::kOnWindows) GTEST_SKIP() << testsupport::kNoSymbolicLinksUnderWine;
   fs::create_directory(Path("real"));
   Write("real/page.html", "old");
   const struct {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "convert/modCSS.h"
+#include "platform/CommandLine.h"
 #include "platform/Error.h"
 #include "platform/TextCodec.h"
 #include "shell/modMain.h"
@@ -55,6 +56,26 @@ std::optional<ValueOption> AsValueOption(const std::string& arg) {
   return std::nullopt;
 }
 
+// Adds the scene argument `arg` to `scenes`: where the program expands wildcards, the files
+// a pattern names, or the pattern itself when it names none (see IsUnmatchedPattern).
+void AddScenes(std::vector<std::string>& scenes, const std::string& arg) {
+  std::vector<std::string> matches;
+  if (platform::kProgramExpandsWildcards && platform::HasWildcards(arg)) {
+    matches = platform::ExpandWildcards(arg);
+  }
+  if (matches.empty()) {
+    scenes.push_back(arg);
+  } else {
+    scenes.insert(scenes.end(), matches.begin(), matches.end());
+  }
+}
+
+// A scene that still holds a wildcard where the program expands them is a pattern that
+// matched nothing: no file there can have "*" or "?" in its name.
+bool IsUnmatchedPattern(const std::string& scene) {
+  return platform::kProgramExpandsWildcards && platform::HasWildcards(scene);
+}
+
 ParseResult Parse(const std::vector<std::string>& args) {
   ParseResult result;
   CommandLine& line = result.commandLine;
@@ -62,7 +83,7 @@ ParseResult Parse(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-      line.scenes.push_back(arg);
+      AddScenes(line.scenes, arg);
     } else if (arg == "--") {
       optionsEnded = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -126,6 +147,7 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out,
   for (const std::string& scene : line.scenes) {
     const std::string target = line.output.value_or(scene + ".html");
     try {
+      if (IsUnmatchedPattern(scene)) platform::Raise(platform::ErrorNumber::FileNotFound, scene);
       modMain::RunConversion(scene, target, line.style);
     } catch (const platform::Error& error) {
       // A failure to write the page names the page; any other names the scene.

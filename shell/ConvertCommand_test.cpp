@@ -108,10 +108,11 @@ TEST_F(ConvertCommandTest, MessagesStayOnOneLine) {
 
 TEST_F(ConvertCommandTest, ASourceThatIsNoFileIsReportedForWhatItIs) {
   fs::create_directory(program_.File("folder.pov"));
-  EXPECT_EQ(Run({program_.File("folder.pov"), "/dev/null"}), 1);
+  EXPECT_EQ(Run({program_.File("folder.pov"), testsupport::kNullDevice}), 1);
   EXPECT_EQ(err_.str(), "velmora-convert: " + program_.File("folder.pov") +
                             ": Path is a folder (error 53)\n"
-                            "velmora-convert: /dev/null: Not a regular file (error 53)\n");
+                            "velmora-convert: " +
+                            testsupport::kNullDevice + ": Not a regular file (error 53)\n");
 }
 
 TEST_F(ConvertCommandTest, DoubleDashEndsTheOptions) {

@@ -8,6 +8,7 @@
 #include "convert/ConversionRun.h"
 #include "convert/modFileIO.h"
 #include "platform/Error.h"
+#include "platform/Path.h"
 #include "platform/ProgramFolder.h"
 #include "testsupport/TestSupport.h"
 
@@ -51,9 +52,9 @@ TEST(Main, DefaultsProgramWritesWhatAFirstStartWrites) {
   testsupport::ProgramFolderScope program;
   modMain::Main();
   testsupport::TempFolder shipped;
-  const std::string command =
-      std::string(VELMORA_DEFAULTS_EXE) + " '" + shipped.Path().string() + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  testsupport::ProgramOutcome outcome = testsupport::RunProgram(
+      VELMORA_DEFAULTS_EXE, {platform::Utf8Of(shipped.Path())}, shipped.Path());
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
   for (const char* name : {"keywords.txt", "operators.txt", "velmora.css"}) {
     EXPECT_EQ(ReadBytes(shipped.File(name)), ReadBytes(program.File(name))) << name;
   }
@@ -92,7 +93,7 @@ TEST_F(RunConversionTest, APageNeverReplacesItsOwnScene) {
   const std::string scene = "sphere { 0, 1 }\r\n";
   WriteBytes(program_.File("scene.pov"), scene);
   fs::create_directory(program_.File("sub"));
-  fs::create_symlink("scene.pov", program_.File("link.pov"));
+  if (!testsupport::kOnWindows) fs::create_symlink("scene.pov", program_.File("link.pov"));
   fs::create_hard_link(program_.File("scene.pov"), program_.File("hard.pov"));
   const struct {
     const char* source;
@@ -108,6 +109,9 @@ TEST_F(RunConversionTest, APageNeverReplacesItsOwnScene) {
   };
   const auto before = testsupport::FileNames(program_.Folder().Path());
   for (const auto& c : cases) {
+    const bool throughTheLink =
+        std::string_view(c.source) == "link.pov" || c.target == program_.File("link.pov");
+    if (testsupport::kOnWindows && throughTheLink) continue;  // kNoSymbolicLinksUnderWine
     SCOPED_TRACE(std::string(c.source) + " -> " + c.target);
     auto error = testsupport::ErrorOf(
         [&] { modMain::RunConversion(program_.File(c.source), c.target, "velmora.css"); });
@@ -116,7 +120,9 @@ TEST_F(RunConversionTest, APageNeverReplacesItsOwnScene) {
     EXPECT_EQ(error->Description(), convert::kOwnSceneRefusal);
     EXPECT_EQ(error->Source(), c.target);
     EXPECT_EQ(ReadBytes(program_.File("scene.pov")), scene);
-    EXPECT_TRUE(fs::is_symlink(program_.File("link.pov")));
+    if (!testsupport::kOnWindows) {
+      EXPECT_TRUE(fs::is_symlink(program_.File("link.pov")));
+    }
     EXPECT_EQ(testsupport::FileNames(program_.Folder().Path()), before);
   }
   // A copy is another file, and gets its page.

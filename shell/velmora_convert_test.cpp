@@ -1,13 +1,7 @@
 // Hostile files through the real velmora-convert program. Each test runs a copy of the
 // binary from a scratch folder, since the program keeps its list files and velmora.css
 // beside itself, and the scenes and pages live in a second scratch folder.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,9 +17,19 @@
 #include <thread>
 #include <vector>
 
+#include "platform/CommandLine.h"
 #include "platform/Error.h"
+#include "platform/Path.h"
 #include "platform/TextCodec.h"
 #include "testsupport/TestSupport.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -33,11 +37,7 @@ namespace fs = std::filesystem;
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = testsupport::ProgramOutcome;
 
 // A realistic stretch of scene: CSG, a mesh, comments, strings, non-ASCII text, trailing
 // spaces and every line end.
@@ -79,14 +79,18 @@ void ExpectPageShowsScene(const std::string& page, const std::string& scene) {
                 << "\n  expected: " << start(*expectedLine);
 }
 
+#ifndef _WIN32
 // How a program is run: which one, where its standard output goes, and what its process
 // does before the program starts.
 struct RunOptions {
   std::string exe = {};         // empty: the copy of velmora-convert
   std::string stdoutPath = {};  // empty: a file that Outcome::out is read from
-  bool (*prepare)() = nullptr;  // false: the process ends with kNotPrepared instead
+  bool (*prepare)() = nullptr;  // false: the process ends with testsupport::kNotPrepared
 };
-constexpr int kNotPrepared = 125;
+#endif
+
+// The reason the tests of signals, of /proc and of devices such as /dev/full give on Windows.
+constexpr const char* kPosixOnly = "Windows has no signals, process table or /dev devices";
 
 class ConvertProgramTest : public ::testing::Test {
  protected:
@@ -94,38 +98,27 @@ class ConvertProgramTest : public ::testing::Test {
     fs::copy_file(VELMORA_CONVERT_EXE, exe_, fs::copy_options::overwrite_existing);
   }
 
+#ifdef _WIN32
+  // Runs the copy with `args` in the scene folder and waits for it.
+  Outcome Convert(const std::vector<std::string>& args) const {
+    return testsupport::RunProgram(exe_, args, work_.Path());
+  }
+#else
   // Starts the program with `args` in the scene folder.
   pid_t Start(const std::vector<std::string>& args, const RunOptions& options = {}) const {
-    const std::string exe = options.exe.empty() ? exe_.string() : options.exe;
-    const std::string outPath =
+    const fs::path outPath =
         options.stdoutPath.empty() ? programFolder_.File("stdout.txt") : options.stdoutPath;
-    const std::string errPath = programFolder_.File("stderr.txt");
-    const std::string workPath = work_.Path().string();
-    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
-    pid_t pid = fork();
-    if (pid == 0) {
-      int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (out < 0 || err < 0 || chdir(workPath.c_str()) != 0) _exit(126);
-      dup2(out, STDOUT_FILENO);
-      dup2(err, STDERR_FILENO);
-      if (options.prepare && !options.prepare()) _exit(kNotPrepared);
-      execv(exe.c_str(), argv.data());
-      _exit(127);
-    }
-    return pid;
+    return testsupport::StartProgram(options.exe.empty() ? exe_ : fs::path(options.exe), args,
+                                     work_.Path(), outPath, programFolder_.File("stderr.txt"),
+                                     options.prepare);
   }
 
   // Waits for the program started as `pid`; a program ended by a signal has the status
   // 128 + the signal's number, as a shell shows it.
   Outcome Wait(pid_t pid, const RunOptions& options = {}) const {
     Outcome outcome;
-    int waitStatus = 0;
-    if (pid < 0 || waitpid(pid, &waitStatus, 0) != pid) return outcome;
-    outcome.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+    outcome.status = testsupport::WaitForProgram(pid);
+    if (outcome.status == -1) return outcome;
     if (options.stdoutPath.empty()) outcome.out = ReadBytes(programFolder_.File("stdout.txt"));
     outcome.err = ReadBytes(programFolder_.File("stderr.txt"));
     return outcome;
@@ -135,6 +128,7 @@ class ConvertProgramTest : public ::testing::Test {
   Outcome Convert(const std::vector<std::string>& args, const RunOptions& options = {}) const {
     return Wait(Start(args, options), options);
   }
+#endif
 
   // The names in the scene folder, hidden ones included.
   std::set<std::string> WorkFiles() const { return testsupport::FileNames(work_.Path()); }
@@ -152,7 +146,7 @@ class ConvertProgramTest : public ::testing::Test {
 
   testsupport::TempFolder programFolder_;
   testsupport::TempFolder work_;
-  fs::path exe_ = programFolder_.Path() / "velmora-convert";
+  fs::path exe_ = programFolder_.Path() / fs::path(VELMORA_CONVERT_EXE).filename();
 };
 
 TEST_F(ConvertProgramTest, FiftyMegabyteSceneConvertsCompletely) {
@@ -198,6 +192,7 @@ TEST_F(ConvertProgramTest, RandomBytesConvertWithoutLoss) {
 }
 
 TEST_F(ConvertProgramTest, SceneThatIsASymbolicLinkConvertsTheFileItNamesAndKeepsTheLink) {
+  if (testsupport::kOnWindows) GTEST_SKIP() << testsupport::kNoSymbolicLinksUnderWine;
   fs::create_directory(Work("real"));
   const std::string scene(kSceneBlock);
   WriteBytes(Work("real/scene.pov"), scene);
@@ -212,6 +207,7 @@ TEST_F(ConvertProgramTest, SceneThatIsASymbolicLinkConvertsTheFileItNamesAndKeep
 }
 
 TEST_F(ConvertProgramTest, SceneLinkToAVanishedFileFailsWith53AndWritesNoPage) {
+  if (testsupport::kOnWindows) GTEST_SKIP() << testsupport::kNoSymbolicLinksUnderWine;
   fs::create_symlink("gone.pov", Work("dangling.pov"));
   Outcome outcome = Convert({"dangling.pov"});
   EXPECT_EQ(outcome.status, 1);
@@ -271,6 +267,7 @@ TEST_F(ConvertProgramTest, SceneVanishingWhileRunsStartGivesAWholePageOrError53)
 }
 
 TEST_F(ConvertProgramTest, TargetThatIsASymbolicLinkKeepsTheLinkAndItsFileGetsThePage) {
+  if (testsupport::kOnWindows) GTEST_SKIP() << testsupport::kNoSymbolicLinksUnderWine;
   WriteBytes(Work("scene.pov"), kSceneBlock);
   ASSERT_EQ(Convert({"--output", "plain.html", "scene.pov"}).status, 0);
   const std::string page = ReadBytes(Work("plain.html"));
@@ -297,6 +294,7 @@ TEST_F(ConvertProgramTest, TargetThatIsASymbolicLinkKeepsTheLinkAndItsFileGetsTh
   }
 }
 
+#ifndef _WIN32
 // A tmpfs of `kilobytes` mounted over `folder` for the lifetime of the object, when the
 // machine allows it. The mount lives in a mount namespace of this process's own, so no other
 // process sees it and it goes away with the process whatever happens.
@@ -336,7 +334,12 @@ void FillUp(const std::string& path) {
   close(fd);
 }
 
+#endif
+
 TEST_F(ConvertProgramTest, TargetOnAFullFileSystemFailsWith61AndKeepsTheEarlierPage) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a small file system to fill is a mount, which Wine cannot make";
+#else
   fs::create_directory(Work("full"));
   SmallFileSystem small(Work("full"), 256);
   if (!small.Mounted()) {
@@ -360,26 +363,85 @@ TEST_F(ConvertProgramTest, TargetOnAFullFileSystemFailsWith61AndKeepsTheEarlierP
   }
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"filler", "page.html"}));
+#endif
 }
 
 TEST_F(ConvertProgramTest, SceneNamesThatShellsAndParsersStumbleOverConvert) {
   struct Case {
     std::vector<std::string> args;
-    std::string scene;  // as it lies in the scene folder
+    std::string scene;        // as it lies in the scene folder
+    bool windowsName = true;  // a name Windows allows
   } cases[] = {
       {{"my scene.pov"}, "my scene.pov"},
-      {{"it's \"quoted\".pov"}, "it's \"quoted\".pov"},
+      {{"it's \"quoted\".pov"}, "it's \"quoted\".pov", false},
       {{"Grüße → Welt.pov"}, "Grüße → Welt.pov"},
-      {{"caf\xE9.pov"}, "caf\xE9.pov"},  // a name that is not UTF-8
+      {{"caf\xE9.pov"}, "caf\xE9.pov", false},  // a name that is not UTF-8
       {{"--", "-x.pov"}, "-x.pov"},
       {{"./-y.pov"}, "-y.pov"},
       {{"--", "--help"}, "--help"},
   };
   for (const Case& c : cases) {
+    if (testsupport::kOnWindows && !c.windowsName) continue;
     SCOPED_TRACE(c.scene);
     WriteBytes(Work(c.scene), kSceneBlock);
     ExpectConverts(c.args, c.scene);
   }
+}
+
+TEST_F(ConvertProgramTest, NonAsciiNamesWorkForSceneProgramFolderPageAndStyleSheet) {
+  const fs::path program = platform::PathOf(programFolder_.File("prögram"));
+  fs::create_directory(program);
+  const fs::path exe = program / exe_.filename();
+  fs::copy_file(exe_, exe);
+  const std::vector<std::string> scenes = {"café.pov", "Grüße → Welt.pov", "日本.pov"};
+  std::vector<std::string> args = {"--style", "stíl.css"};
+  for (const std::string& scene : scenes) {
+    WriteBytes(Work(scene), kSceneBlock);
+    args.push_back(scene);
+  }
+  Outcome outcome = testsupport::RunProgram(exe, args, work_.Path());
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  for (const std::string& scene : scenes) {
+    SCOPED_TRACE(scene);
+    const std::string page = ReadBytes(Work(scene + ".html"));
+    ExpectPageShowsScene(page, std::string(kSceneBlock));
+    EXPECT_EQ(testsupport::PageLines(page).at(5),
+              "<link rel=\"stylesheet\" href=\"st\xEDl.css\" type=\"text/css\">");
+  }
+  EXPECT_EQ(testsupport::FileNames(program),
+            (std::set<std::string>{"keywords.txt", "operators.txt", "velmora.css",
+                                   platform::Utf8Of(exe.filename())}));
+
+  const std::string page = "Seite → 日本.html";
+  outcome = testsupport::RunProgram(exe, {"--output", page, scenes[2]}, work_.Path());
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  ExpectPageShowsScene(ReadBytes(Work(page)), std::string(kSceneBlock));
+}
+
+TEST_F(ConvertProgramTest, WildcardsInSceneArgumentsAreExpandedWhereTheShellLeavesThem) {
+  if (!platform::kProgramExpandsWildcards) {
+    GTEST_SKIP() << "the shell expands wildcards here, before the program starts";
+  }
+  fs::create_directory(platform::PathOf(Work("scenes")));
+  for (const char* name : {"a.pov", "b.pov", "scenes/c.inc", "scenes/d.pov"}) {
+    WriteBytes(Work(name), kSceneBlock);
+  }
+  Outcome outcome = Convert({"--style", "*.css", "*.pov", "scenes\\*.inc", "nothing*.pov"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, Error53Line("nothing*.pov"));
+  for (const char* name : {"a.pov", "b.pov", "scenes/c.inc"}) {
+    const std::string page = ReadBytes(Work(std::string(name) + ".html"));
+    ExpectPageShowsScene(page, std::string(kSceneBlock));
+    EXPECT_EQ(testsupport::PageLines(page).at(5),
+              R"(<link rel="stylesheet" href="*.css" type="text/css">)")
+        << "an option's value is never expanded";
+  }
+  EXPECT_FALSE(fs::exists(platform::PathOf(Work("scenes/d.pov.html"))));
+
+  outcome = Convert({"--output", "page.html", "*.pov"});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.err.find("--output takes a single scene"), std::string::npos) << outcome.err;
 }
 
 TEST_F(ConvertProgramTest, LeadingDashWithoutDoubleDashIsAWrongCommandLine) {
@@ -395,23 +457,29 @@ TEST_F(ConvertProgramTest, APageNeverReplacesItsOwnSceneAndTheNextSceneConverts)
   WriteBytes(Work("s.pov"), scene);
   WriteBytes(Work("next.pov"), "sphere { 0, 1 }\r\n");
   fs::create_directory(Work("sub"));
-  fs::create_symlink("s.pov", Work("link.pov"));
+  if (!testsupport::kOnWindows) fs::create_symlink("s.pov", Work("link.pov"));
   fs::create_hard_link(Work("s.pov"), Work("hard.pov"));
   const std::string refusal = "The page would replace its own scene (error 75)\n";
   const struct {
     std::vector<std::string> args;
     std::string named;  // the page path the message names
+    bool posix = true;  // a spelling that Linux has
+    bool windows = true;  // a spelling that Windows has
   } cases[] = {
       {{"--output", "s.pov", "s.pov"}, "s.pov"},
       {{"--output=./s.pov", "s.pov"}, "./s.pov"},
       {{"--output", "sub/../s.pov", "s.pov"}, "sub/../s.pov"},
       {{"--output", Work("s.pov"), "s.pov"}, Work("s.pov")},
-      {{"--output", "link.pov", "s.pov"}, "link.pov"},
+      {{"--output", "link.pov", "s.pov"}, "link.pov", true, false},
       {{"--output", "hard.pov", "s.pov"}, "hard.pov"},
-      {{"--output", "s.pov", "link.pov"}, "s.pov"},
+      {{"--output", "s.pov", "link.pov"}, "s.pov", true, false},
+      // Windows names ignore letter case, and take either slash.
+      {{"--output", "S.POV", "s.pov"}, "S.POV", false, true},
+      {{"--output", "sub\\..\\s.pov", "s.pov"}, "sub\\..\\s.pov", false, true},
   };
   const std::set<std::string> before = WorkFiles();
   for (const auto& c : cases) {
+    if (testsupport::kOnWindows ? !c.windows : !c.posix) continue;
     SCOPED_TRACE(testing::PrintToString(c.args));
     Outcome outcome = Convert(c.args);
     EXPECT_EQ(outcome.status, 1);
@@ -421,6 +489,7 @@ TEST_F(ConvertProgramTest, APageNeverReplacesItsOwnSceneAndTheNextSceneConverts)
   }
 
   // A page name beside the scene that links back to it: refused, and the next scene converts.
+  if (testsupport::kOnWindows) return;  // testsupport::kNoSymbolicLinksUnderWine
   fs::create_symlink("s.pov", Work("s.pov.html"));
   Outcome outcome = Convert({"s.pov", "next.pov"});
   EXPECT_EQ(outcome.status, 1);
@@ -432,14 +501,23 @@ TEST_F(ConvertProgramTest, APageNeverReplacesItsOwnSceneAndTheNextSceneConverts)
 
 TEST_F(ConvertProgramTest, ASourceThatIsNoFileIsReportedForWhatItIs) {
   fs::create_directory(Work("folder.pov"));
-  ASSERT_EQ(mkfifo(Work("fifo.pov").c_str(), 0600), 0);
   WriteBytes(Work("next.pov"), "sphere { 0, 1 }\r\n");
+#ifdef _WIN32
+  // Windows has no FIFOs in folders; its devices answer in every folder.
+  Outcome outcome = Convert({"folder.pov", "NUL", "next.pov"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err,
+            "velmora-convert: folder.pov: Path is a folder (error 53)\n"
+            "velmora-convert: NUL: Not a regular file (error 53)\n");
+#else
+  ASSERT_EQ(mkfifo(Work("fifo.pov").c_str(), 0600), 0);
   Outcome outcome = Convert({"folder.pov", "fifo.pov", "/dev/null", "next.pov"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err,
             "velmora-convert: folder.pov: Path is a folder (error 53)\n"
             "velmora-convert: fifo.pov: Not a regular file (error 53)\n"
             "velmora-convert: /dev/null: Not a regular file (error 53)\n");
+#endif
   EXPECT_TRUE(fs::exists(Work("next.pov.html")));
   EXPECT_FALSE(fs::exists(Work("folder.pov.html")));
   EXPECT_FALSE(fs::exists(Work("fifo.pov.html")));
@@ -452,12 +530,17 @@ TEST_F(ConvertProgramTest, AFileNameCannotForgeASecondLineOnStandardError) {
 }
 
 TEST_F(ConvertProgramTest, HelpOnAFullDeviceFailsWithStatusOne) {
+#ifdef _WIN32
+  GTEST_SKIP() << kPosixOnly;
+#else
   Outcome outcome = Convert({"--help"}, {.stdoutPath = "/dev/full"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.err, "velmora-convert: cannot write to standard output\n");
   EXPECT_EQ(Convert({"--help"}).status, 0);
+#endif
 }
 
+#ifndef _WIN32
 // Hides the process table from the process that calls it, and from nothing else: an empty
 // folder is mounted over /proc in a mount namespace of the process's own.
 bool HideProcessTable() {
@@ -475,12 +558,17 @@ constexpr bool kBuiltWithAddressSanitizer =
     false;
 #endif
 
+#endif
+
 TEST_F(ConvertProgramTest, WithoutAProcessTableStartUpFailsWith76AndWritesNothing) {
+#ifdef _WIN32
+  GTEST_SKIP() << kPosixOnly;
+#else
   if (kBuiltWithAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs /proc to start at all";
   WriteBytes(Work("s.pov"), kSceneBlock);
   const bool rootListsBefore = fs::exists("/keywords.txt");
   Outcome outcome = Convert({"s.pov"}, {.prepare = HideProcessTable});
-  if (outcome.status == kNotPrepared) {
+  if (outcome.status == testsupport::kNotPrepared) {
     GTEST_SKIP() << "cannot hide /proc here: it takes root with the right to mount";
   }
   EXPECT_EQ(outcome.status, 1);
@@ -496,8 +584,10 @@ TEST_F(ConvertProgramTest, WithoutAProcessTableStartUpFailsWith76AndWritesNothin
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(testsupport::FileNames(Work("defaults")),
             (std::set<std::string>{"keywords.txt", "operators.txt", "velmora.css"}));
+#endif
 }
 
+#ifndef _WIN32
 // The moments at which a run is interrupted.
 enum class Moment { EarlyInTheRun, AsThePageIsStarted, HalfWayThroughThePage };
 
@@ -529,7 +619,12 @@ bool WaitForMoment(pid_t pid, Moment moment, const fs::path& folder, std::uintma
   }
 }
 
+#endif
+
 TEST_F(ConvertProgramTest, AnInterruptedRunLeavesNoTemporaryFileAndTheEarlierPage) {
+#ifdef _WIN32
+  GTEST_SKIP() << kPosixOnly;
+#else
   WriteBytes(Work("big.pov"), Repeated(kSceneBlock, 16u << 20));
   ASSERT_EQ(Convert({"big.pov"}).status, 0);
   const std::uintmax_t pageSize = fs::file_size(Work("big.pov.html"));
@@ -576,6 +671,7 @@ TEST_F(ConvertProgramTest, AnInterruptedRunLeavesNoTemporaryFileAndTheEarlierPag
     }
   }
   EXPECT_GE(interrupted, runs - 2) << "runs that ended before the signal came";
+#endif
 }
 
 }  // namespace

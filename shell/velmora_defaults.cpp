@@ -2,20 +2,26 @@
 // into FOLDER with the programs' own writers, so that what ships beside the programs is
 // byte for byte what a first start would write.
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "convert/modCSS.h"
+#include "platform/CommandLine.h"
 #include "platform/Error.h"
 #include "platform/ProgramFolder.h"
 #include "wordlists/modKeywords.h"
 #include "wordlists/modOperators.h"
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
+namespace {
+
+int Run(const std::vector<std::string>& args) {
+  platform::WriteStandardStreamsUnchanged();
+  if (args.size() != 1) {
     std::cerr << "usage: velmora-defaults FOLDER\n";
     return 2;
   }
   try {
-    platform::SetProgramFolder(argv[1]);
+    platform::SetProgramFolder(args[0]);
     modKeywords::CreateKeywordsFile();
     modOperators::CreateOperatorsFile();
     modCSS::CreateStyleSheet();
@@ -26,3 +32,11 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) { return Run(platform::ProgramArguments(argc, argv)); }
+#else
+int main(int argc, char** argv) { return Run(platform::ProgramArguments(argc, argv)); }
+#endif

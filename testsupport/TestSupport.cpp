@@ -9,13 +9,18 @@
 #include <sstream>
 #include <stdexcept>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include "convert/PageWriter.h"
 #include "convert/modConstants.h"
 #include "platform/FileSystemObject.h"
+#include "platform/Path.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TextCodec.h"
 #include "platform/TextOutputFile.h"
@@ -47,9 +52,13 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(path_, error);
 }
 
-std::string TempFolder::File(std::string_view name) const { return (path_ / name).string(); }
+std::string TempFolder::File(std::string_view name) const {
+  return platform::Utf8Of(path_ / platform::PathOf(name));
+}
 
-ProgramFolderScope::ProgramFolderScope() { platform::SetProgramFolder(folder_.Path().string()); }
+ProgramFolderScope::ProgramFolderScope() {
+  platform::SetProgramFolder(platform::Utf8Of(folder_.Path()));
+}
 
 ProgramFolderScope::~ProgramFolderScope() { platform::SetProgramFolder({}); }
 
@@ -70,7 +79,7 @@ TemporaryFileWayScope::~TemporaryFileWayScope() {
 }
 
 platform::FileIdentity IdentityOf(const std::filesystem::path& path) {
-  return *platform::TextFileReader(path.string()).Identity();
+  return *platform::TextFileReader(platform::Utf8Of(path)).Identity();
 }
 
 #ifndef _WIN32
@@ -98,24 +107,28 @@ std::vector<std::filesystem::path> FilesBeingWritten(const std::filesystem::path
 }
 #endif
 
-std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
+AnyPath::AnyPath(const char* utf8) : path(platform::PathOf(utf8)) {}
+
+AnyPath::AnyPath(const std::string& utf8) : path(platform::PathOf(utf8)) {}
+
+std::string ReadBytes(const AnyPath& path) {
+  std::ifstream in(path.path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + platform::Utf8Of(path.path));
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::set<std::string> FileNames(const std::filesystem::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
+    names.insert(platform::Utf8Of(entry.path().filename()));
   }
   return names;
 }
 
-void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+void WriteBytes(const AnyPath& path, std::string_view bytes) {
+  std::ofstream out(path.path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  if (!out) throw std::runtime_error("cannot write " + platform::Utf8Of(path.path));
 }
 
 void LoadDefaultLists() {
@@ -230,6 +243,120 @@ bool RunningAsRoot() {
 #else
   return geteuid() == 0;
 #endif
+}
+
+namespace {
+
+#ifdef _WIN32
+// `arg` quoted so that the C library's command-line parser gives it back unchanged.
+std::wstring QuotedArgument(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+  std::wstring quoted = L"\"";
+  for (auto it = arg.begin();; ++it) {
+    std::size_t backslashes = 0;
+    for (; it != arg.end() && *it == L'\\'; ++it) ++backslashes;
+    if (it == arg.end()) {
+      quoted.append(backslashes * 2, L'\\');  // doubled before the closing quote
+      break;
+    }
+    quoted.append(*it == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    quoted.push_back(*it);
+  }
+  quoted.push_back(L'"');
+  return quoted;
+}
+
+// A file handle the started program inherits as one of its standard streams.
+HANDLE InheritableFile(const std::filesystem::path& path) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+int StartAndWait(const std::filesystem::path& program, const std::vector<std::string>& args,
+                 const std::filesystem::path& workFolder, const std::filesystem::path& outPath,
+                 const std::filesystem::path& errPath) {
+  std::wstring commandLine = QuotedArgument(program.wstring());
+  for (const std::string& arg : args) {
+    commandLine += L' ';
+    commandLine += QuotedArgument(platform::PathOf(arg).wstring());
+  }
+  HANDLE out = InheritableFile(outPath);
+  HANDLE err = InheritableFile(errPath);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = INVALID_HANDLE_VALUE;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  const bool started = out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
+                       CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                      0, nullptr, workFolder.c_str(), &startup, &process);
+  if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+  if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
+  if (!started) return -1;
+  DWORD status = static_cast<DWORD>(-1);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(status);
+}
+#endif
+
+}  // namespace
+
+#ifndef _WIN32
+int StartProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                 const std::filesystem::path& workFolder, const std::filesystem::path& outPath,
+                 const std::filesystem::path& errPath, bool (*prepare)()) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || chdir(workFolder.c_str()) != 0) _exit(126);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    if (prepare && !prepare()) _exit(kNotPrepared);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int WaitForProgram(int pid) {
+  int waitStatus = 0;
+  if (pid < 0 || waitpid(pid, &waitStatus, 0) != pid) return -1;
+  return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+}
+
+namespace {
+
+int StartAndWait(const std::filesystem::path& program, const std::vector<std::string>& args,
+                 const std::filesystem::path& workFolder, const std::filesystem::path& outPath,
+                 const std::filesystem::path& errPath) {
+  return WaitForProgram(StartProgram(program, args, workFolder, outPath, errPath));
+}
+
+}  // namespace
+#endif
+
+ProgramOutcome RunProgram(const std::filesystem::path& program,
+                          const std::vector<std::string>& args,
+                          const std::filesystem::path& workFolder) {
+  TempFolder streams;
+  const std::filesystem::path outPath = streams.Path() / "stdout.txt";
+  const std::filesystem::path errPath = streams.Path() / "stderr.txt";
+  ProgramOutcome outcome;
+  outcome.status = StartAndWait(program, args, workFolder, outPath, errPath);
+  if (outcome.status == -1) return outcome;
+  outcome.out = ReadBytes(outPath);
+  outcome.err = ReadBytes(errPath);
+  return outcome;
 }
 
 }  // namespace testsupport

@@ -72,10 +72,18 @@ std::vector<std::filesystem::path> FilesBeingWritten(const std::filesystem::path
                                                      int pid = 0);
 #endif
 
-std::string ReadBytes(const std::filesystem::path& path);
+// A path as the tests give one: UTF-8 text, as the program keeps paths, or a path object.
+struct AnyPath {
+  AnyPath(const char* utf8);
+  AnyPath(const std::string& utf8);
+  AnyPath(std::filesystem::path path) : path(std::move(path)) {}
+  std::filesystem::path path;
+};
+
+std::string ReadBytes(const AnyPath& path);
 // The names of the entries of `folder`, to show what a step wrote there.
 std::set<std::string> FileNames(const std::filesystem::path& folder);
-void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
+void WriteBytes(const AnyPath& path, std::string_view bytes);
 
 // Loads the default keyword and operator lists (written into a scratch program folder).
 void LoadDefaultLists();
@@ -108,5 +116,49 @@ platform::FileIdentity IdentityOf(const std::filesystem::path& path);
 
 // True when the current user can write to a file whatever its permission bits (root).
 bool RunningAsRoot();
+
+// Whether the tests run on Windows, and the reasons given there for what cannot be shown.
+inline constexpr bool kOnWindows =
+#ifdef _WIN32
+    true;
+#else
+    false;
+#endif
+// A device that every program may open, and that no file can replace.
+inline constexpr const char* kNullDevice = kOnWindows ? "NUL" : "/dev/null";
+inline constexpr const char* kNoSymbolicLinksUnderWine =
+    "Windows symbolic links need a privilege, and Wine makes none";
+inline constexpr const char* kNoPermissionBitsOnWindows =
+    "Windows files have no permission bits, only the read-only attribute, and Wine shows no "
+    "access lists";
+
+// How a program run by RunProgram ended, and what it wrote.
+struct ProgramOutcome {
+  int status = -1;  // the exit status; 128 + the signal for a program a signal ended
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` with `args` (UTF-8) in the folder `workFolder` and waits for it, through
+// the system's own way of starting a process (fork and exec, or CreateProcessW on Windows).
+ProgramOutcome RunProgram(const std::filesystem::path& program,
+                          const std::vector<std::string>& args,
+                          const std::filesystem::path& workFolder);
+
+#ifndef _WIN32
+// The exit status of a program whose `prepare` step (see StartProgram) failed.
+inline constexpr int kNotPrepared = 125;
+
+// Starts `program` as RunProgram does, its standard output and error going to `outPath` and
+// `errPath`, and answers its process id without waiting. `prepare`, when given, runs in the
+// new process first; when it answers false, the process ends with kNotPrepared.
+int StartProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                 const std::filesystem::path& workFolder, const std::filesystem::path& outPath,
+                 const std::filesystem::path& errPath, bool (*prepare)() = nullptr);
+
+// Waits for the process `pid`: its exit status, 128 + the signal for one a signal ended, as
+// a shell shows it; -1 when there is no such process.
+int WaitForProgram(int pid);
+#endif
 
 }  // namespace testsupport

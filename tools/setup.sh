@@ -10,6 +10,8 @@ packages=(
   clang libclang-rt-14-dev                    # fuzzing
   chromium                                    # pages in a real browser
   python3 time                                # scene generator, peak-memory figures
+  g++-mingw-w64-x86-64-posix mingw-w64-tools  # the Windows cross build
+  wine wine64 googletest                      # its tests under Wine, GoogleTest built for it
 )
 
 missing=()

@@ -291,6 +291,7 @@ TEST_F(KeywordsTest, FolderNamedLikeTheListFailsWithTheWritersErrorAndStays) {
 }
 
 TEST_F(KeywordsTest, UnreadableFileFailsWithItsErrorPassedOnUnchanged) {
+  if (testsupport::kOnWindows) GTEST_SKIP() << testsupport::kNoPermissionBitsOnWindows;
   if (testsupport::RunningAsRoot()) GTEST_SKIP() << "root reads every file";
   WriteBytes(ListFile(), "sphere\r\n");
   fs::permissions(ListFile(), fs::perms::none);
@@ -311,6 +312,7 @@ TEST_F(KeywordsTest, UnreadableFileFailsWithItsErrorPassedOnUnchanged) {
 }
 
 TEST_F(KeywordsTest, MissingFileInAFolderThatCannotBeWrittenFailsWithTheWritersError) {
+  if (testsupport::kOnWindows) GTEST_SKIP() << testsupport::kNoPermissionBitsOnWindows;
   if (testsupport::RunningAsRoot()) GTEST_SKIP() << "root writes into every folder";
   fs::permissions(program_.Folder().Path(), fs::perms::owner_read | fs::perms::owner_exec);
   auto error = ErrorOf(modKeywords::LoadKeywords);

@@ -57,8 +57,8 @@ TEST(ApplySettingsTest, PreselectsTheEntryCountedFromOne) {
 class QtOpenFileDialogTest : public ::testing::Test {
  protected:
   QtOpenFileDialogTest() : dialog_(nullptr) {
-    testsupport::WriteBytes(folder_.Path() / "ball.pov", "sphere { 0, 1 }\r\n");
-    testsupport::WriteBytes(folder_.Path() / "colours.inc", "");
+    testsupport::WriteBytes(folder_.File("ball.pov"), "sphere { 0, 1 }\r\n");
+    testsupport::WriteBytes(folder_.File("colours.inc"), "");
     dialog_.settings = {"Select a file", folder_.Path().string(), kSceneFilter, 1, 4100};
   }
 

@@ -1,0 +1,16 @@
+# GoogleTest for the test binaries: the installed one where it fits the target, else built
+# here from the sources of Debian's googletest package (as for the Windows cross build).
+set(VELMORA_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH
+    "GoogleTest sources, used when no installed GoogleTest fits the target")
+find_package(GTest QUIET)
+if(NOT GTest_FOUND)
+  if(NOT EXISTS ${VELMORA_GOOGLETEST_SOURCE}/CMakeLists.txt)
+    message(FATAL_ERROR "No GoogleTest for this target, and no sources in "
+                        "${VELMORA_GOOGLETEST_SOURCE} (Debian package googletest)")
+  endif()
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  # Its own CMake files name the targets GTest::gtest and GTest::gtest_main.
+  add_subdirectory(${VELMORA_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()
+include(GoogleTest)

@@ -1,0 +1,28 @@
+#!/bin/sh
+# Windows programs under Wine, in a Wine prefix of the build's own and with a fixed locale
+# (the locale sets Wine's ANSI code page).
+#   wine.sh PREFIX PROGRAM [ARGUMENT...]   runs PROGRAM
+#   wine.sh PREFIX --start                 starts the prefix's wineserver and Wine's services
+#                                          to stay, apart from any caller's output, so that
+#                                          every program after it starts at once
+#   wine.sh PREFIX --stop                  stops them
+set -eu
+case $1 in
+  /*) WINEPREFIX=$1 ;;
+  *) WINEPREFIX=$PWD/$1 ;;  # Wine takes only an absolute prefix
+esac
+shift
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+case "${1:-}" in
+  --start)
+    mkdir -p "$WINEPREFIX"
+    wineserver -p
+    wine wineboot </dev/null >/dev/null 2>&1
+    ;;
+  --stop)
+    wineserver -k 2>/dev/null || true
+    ;;
+  *)
+    exec wine "$@"
+    ;;
+esac

@@ -1,0 +1,29 @@
+# The Windows programs tried as a user would, through the emulator of the cross build (Wine):
+# every scene of the fuzz corpus, one of each encoding, must give the page the Linux build
+# writes, byte for byte; and the ZIP, unpacked into a fresh folder, must convert its sample.
+set(VELMORA_REFERENCE_CONVERTER "" CACHE FILEPATH
+    "velmora-convert of a Linux build, whose pages the Windows build's must equal")
+add_test(NAME WindowsE2E.PagesAreByteForByteTheLinuxBuilds
+  COMMAND ${CMAKE_COMMAND}
+          "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+          -DCONVERTER=$<TARGET_FILE:velmora-convert>
+          -DREFERENCE=${VELMORA_REFERENCE_CONVERTER}
+          -DSCENES=${PROJECT_SOURCE_DIR}/fuzz/corpus/scene
+          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/compare-pages
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/compare_pages.cmake)
+
+add_test(NAME WindowsE2E.ZipIsPacked
+  COMMAND ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
+          -B ${CMAKE_CURRENT_BINARY_DIR}/package)
+add_test(NAME WindowsE2E.UnpackedZipConvertsItsSampleScene
+  COMMAND ${CMAKE_COMMAND}
+          "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+          -DZIP=${CMAKE_CURRENT_BINARY_DIR}/package/velmora-${PROJECT_VERSION}-win64.zip
+          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/unpacked
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/try_zip.cmake)
+set_tests_properties(WindowsE2E.ZipIsPacked PROPERTIES FIXTURES_SETUP velmora_zip)
+set_tests_properties(WindowsE2E.UnpackedZipConvertsItsSampleScene PROPERTIES
+  FIXTURES_REQUIRED velmora_zip)
+set_tests_properties(WindowsE2E.PagesAreByteForByteTheLinuxBuilds
+  WindowsE2E.ZipIsPacked WindowsE2E.UnpackedZipConvertsItsSampleScene
+  PROPERTIES LABELS windows TIMEOUT 300)

@@ -1,0 +1,111 @@
+#include "platform/CommandLine.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/Path.h"
+#include "platform/TextCodec.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cwchar>
+#endif
+
+namespace platform {
+namespace {
+
+// Where the folder part of a path ends.
+#ifdef _WIN32
+constexpr std::string_view kFolderEnds = "\\/:";
+#else
+constexpr std::string_view kFolderEnds = "/";
+#endif
+
+// The folder part of `path`, up to and with its last separator; empty for a bare name.
+std::string_view FolderPart(std::string_view path) {
+  const std::size_t cut = path.find_last_of(kFolderEnds);
+  return cut == std::string_view::npos ? std::string_view() : path.substr(0, cut + 1);
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// Whether `name` matches `pattern` whole: "*" takes any run of characters, "?" one.
+bool Matches(std::string_view pattern, std::string_view name) {
+  constexpr std::size_t kNoStar = std::string_view::npos;
+  std::size_t p = 0, n = 0;
+  std::size_t afterStar = kNoStar, starTook = 0;  // the last "*" seen, and where its run ends
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      afterStar = ++p;
+      starTook = n;
+    } else if (p < pattern.size() && pattern[p] == '?') {
+      ++p;
+      NextCodePoint(name, n);
+    } else if (p < pattern.size() && LowerAscii(pattern[p]) == LowerAscii(name[n])) {
+      ++p;
+      ++n;
+    } else if (afterStar != kNoStar) {
+      // The last "*" takes one more character, and matching goes on behind it.
+      p = afterStar;
+      NextCodePoint(name, starTook);
+      n = starTook;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+}
+
+#ifdef _WIN32
+std::vector<std::string> ProgramArguments(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    // Read as the text of a UTF-16 file, so that a lone surrogate becomes U+FFFD.
+    std::string bytes = "\xFF\xFE";
+    bytes.append(reinterpret_cast<const char*>(argv[i]), std::wcslen(argv[i]) * sizeof(wchar_t));
+    args.push_back(DecodeToUtf8(bytes, TextEncoding::Utf16LE));
+  }
+  return args;
+}
+#endif
+
+void WriteStandardStreamsUnchanged() {
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
+}
+
+bool HasWildcards(std::string_view argument) {
+  return argument.substr(FolderPart(argument).size()).find_first_of("*?") != std::string_view::npos;
+}
+
+std::vector<std::string> ExpandWildcards(std::string_view pattern) {
+  const std::string_view folder = FolderPart(pattern);
+  const std::string_view namePattern = pattern.substr(folder.size());
+  std::vector<std::string> matches;
+  std::error_code error;
+  const std::filesystem::path folderPath = folder.empty() ? "." : PathOf(folder);
+  for (std::filesystem::directory_iterator entry(folderPath, error), end; !error && entry != end;
+       entry.increment(error)) {
+    std::error_code typeError;
+    if (!entry->is_regular_file(typeError)) continue;
+    std::string name = Utf8Of(entry->path().filename());
+    if (Matches(namePattern, name)) matches.push_back(std::string(folder) + name);
+  }
+  std::sort(matches.begin(), matches.end());
+  return matches;
+}
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+// Paths as the program keeps them: UTF-8 text, on every system. These turn that text into
+// the system's own path and back, and open files by it, so that any name a user can give
+// works: on Windows the name reaches the system as UTF-16, never through a code page.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/FileIdentity.h"
+
+namespace platform {
+
+// The path named by the UTF-8 text `utf8`. On Windows, where a name is UTF-16, text that
+// is not valid UTF-8 names no file: error 52.
+std::filesystem::path PathOf(std::string_view utf8);
+
+// The UTF-8 text of `path`.
+std::string Utf8Of(const std::filesystem::path& path);
+
+// The file at `utf8Path` opened for reading bytes: the file, or nullptr with errno set
+// (EISDIR for a folder; error 52 as PathOf). On Windows others may still rename or remove
+// it meanwhile, as on other systems.
+std::FILE* OpenForReading(std::string_view utf8Path);
+
+// A new file at `utf8Path` opened for writing bytes, never an existing one: the file, or
+// nullptr with errno set (EEXIST when the name is taken).
+std::FILE* CreateNewFile(std::string_view utf8Path);
+
+#ifdef _WIN32
+// Whether `path` names a device such as NUL or CON, which Windows answers in every folder
+// without showing it as an entry there.
+bool IsDevice(const std::filesystem::path& path);
+
+// Which file the C library's descriptor `fd` has open: its volume's serial number and its
+// index there, which stay the same for every name of the file.
+std::optional<FileIdentity> IdentityOfOpenFile(int fd);
+
+// The same for the file at `path` (links followed); nothing when it cannot be opened.
+std::optional<FileIdentity> IdentityOfFile(const std::filesystem::path& path);
+#endif
+
+}  // namespace platform
