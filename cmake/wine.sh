@@ -16,6 +16,8 @@ export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF
 case "${1:-}" in
   --start)
     mkdir -p "$WINEPREFIX"
+    wineserver -k 2>/dev/null || true  # one left from an earlier run
+    wineserver -w
     wineserver -p
     wine wineboot </dev/null >/dev/null 2>&1
     ;;

@@ -21,6 +21,10 @@ std::string& FolderOverride() {
   return folder;
 }
 
+constexpr const char* kNoProgramFolder = "The program's own folder cannot be found";
+
+// No folder is guessed when the system cannot tell, as the list files would land wherever
+// the guess points.
 std::string ExecutablePath() {
 #ifdef _WIN32
   std::wstring buffer(MAX_PATH, L'\0');
@@ -32,15 +36,14 @@ std::string ExecutablePath() {
     }
     buffer.resize(buffer.size() * 2);
   }
+  if (buffer.empty()) Raise(ErrorNumber::PathNotFound, {}, kNoProgramFolder);
   return Utf8Of(std::filesystem::path(buffer));
 #else
-  // Without the process table (/proc not mounted) the system cannot tell; no folder is
-  // guessed then, as the list files would land wherever the guess points.
+  // Without the process table (/proc not mounted) the system cannot tell.
   std::error_code error;
   std::string path = Utf8Of(std::filesystem::read_symlink("/proc/self/exe", error));
   if (error || path.empty()) {
-    Raise(ErrorNumber::PathNotFound, program_invocation_name,
-          "The program's own folder cannot be found");
+    Raise(ErrorNumber::PathNotFound, program_invocation_name, kNoProgramFolder);
   }
   return path;
 #endif
