@@ -605,7 +605,9 @@ std::optional<std::uintmax_t> SizeOfPageBeingWritten(pid_t pid, const fs::path& 
 // Waits until the run `pid` reaches `moment` and answers true, or false when it ended first.
 bool WaitForMoment(pid_t pid, Moment moment, const fs::path& folder, std::uintmax_t pageSize) {
   if (moment == Moment::EarlyInTheRun) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Long before the page is named, however fast the machine: a 16 MB scene takes tens of
+    // milliseconds even on every processor.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return true;
   }
   const std::uintmax_t wanted = moment == Moment::AsThePageIsStarted ? 0 : pageSize / 2;
