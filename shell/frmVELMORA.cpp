@@ -99,7 +99,9 @@ frmVELMORA::~frmVELMORA() = default;
 void frmVELMORA::BuildControls(double scale) {
   const DesignScale design(scale);
   mnuFile = menuBar()->addMenu("&File");
+  mnuFile->setObjectName("mnuFile");
   mnuFileExit = mnuFile->addAction("E&xit");
+  mnuFileExit->setObjectName("mnuFileExit");
   connect(mnuFileExit, &QAction::triggered, this, [this] { mnuFileExit_Click(); });
 
   client_ = new QWidget(this);
@@ -187,7 +189,7 @@ void frmVELMORA::txtSource_Change() { CheckSource(); }
 
 void frmVELMORA::CheckSource() {
   cmdConvert->setEnabled(false);
-  if (!modMain::objFSO->FileExists(TextOf(txtSource))) return;
+  if (!services_.fileExists(TextOf(txtSource))) return;
   cmdConvert->setEnabled(true);
   if (txtTarget->text().isEmpty()) txtTarget->setText(txtSource->text() + kTargetExtension);
 }
@@ -237,7 +239,7 @@ QString frmVELMORA::DraggedFile(const QMimeData* data) const {
   const QUrl url = data->urls().constFirst();
   if (!url.isLocalFile()) return {};
   const QString path = QDir::toNativeSeparators(url.toLocalFile());
-  return modMain::objFSO->FileExists(path.toStdString()) ? path : QString();
+  return services_.fileExists(path.toStdString()) ? path : QString();
 }
 
 void frmVELMORA::dragEnterEvent(QDragEnterEvent* event) {

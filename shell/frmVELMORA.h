@@ -23,9 +23,14 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 
-// What the window calls outside itself; tests replace any of it.
+// What the window calls outside itself; tests replace any of it. The defaults are the
+// program's own, and fileExists asks modMain::objFSO, which must exist from the window's
+// construction on.
 struct WindowServices {
   std::function<void()> exitProgram = modMain::ExitProgram;
+  std::function<bool(const std::string& path)> fileExists = [](const std::string& path) {
+    return modMain::objFSO->FileExists(path);
+  };
   std::function<void(const std::string& strSource, const std::string& strTarget,
                      const std::string& strStyle)>
       runConversion = modMain::RunConversion;
@@ -34,29 +39,13 @@ struct WindowServices {
   std::unique_ptr<platform::MsgBox> messageBox;
 };
 
-// Needs modMain::objFSO for its source check, from construction on.
+// The controls carry their names as object names (txtSource, cmdConvert, stbMain, mnuFile,
+// mnuFileExit, ...), by which tests find them.
 class frmVELMORA : public QMainWindow {
  public:
   // Builds the window and runs its load steps (the source check included); show() shows it.
   explicit frmVELMORA(WindowServices services = {});
   ~frmVELMORA() override;
-
-  // The controls, for the window's own events and for tests that use the window as a person.
-  QLabel* lblSource;
-  QLineEdit* txtSource;
-  QPushButton* cmdSource;
-  QLabel* lblTarget;
-  QLineEdit* txtTarget;
-  QLabel* lblStyle;
-  QLineEdit* txtStyle;
-  QPushButton* cmdConvert;
-  platform::StatusBar* stbMain;
-  std::unique_ptr<platform::OpenFileDialog> dlgMain;
-  QMenu* mnuFile;
-  QAction* mnuFileExit;
-
-  // The area below the menu bar that holds the controls.
-  QWidget* ClientArea() const { return client_; }
 
  protected:
   // Key preview: sees every key typed into the window's controls before they do.
@@ -82,6 +71,19 @@ class frmVELMORA : public QMainWindow {
   void TakeSourceFile(const QString& path);
   // The existing file that a drag carries, or an empty text.
   QString DraggedFile(const QMimeData* data) const;
+
+  QLabel* lblSource;
+  QLineEdit* txtSource;
+  QPushButton* cmdSource;
+  QLabel* lblTarget;
+  QLineEdit* txtTarget;
+  QLabel* lblStyle;
+  QLineEdit* txtStyle;
+  QPushButton* cmdConvert;
+  platform::StatusBar* stbMain;
+  std::unique_ptr<platform::OpenFileDialog> dlgMain;
+  QMenu* mnuFile;
+  QAction* mnuFileExit;
 
   WindowServices services_;
   QWidget* client_;

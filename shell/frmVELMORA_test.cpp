@@ -22,6 +22,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
@@ -65,11 +66,38 @@ struct ShownBox {
 class RecordingBox : public platform::MsgBox {
  public:
   std::vector<ShownBox> shown;
-  const frmVELMORA* window = nullptr;
+  const platform::StatusBar* stbMain = nullptr;
 
   void Show(const std::string& title, const std::string& text) override {
-    shown.push_back({title, text, window->stbMain->PanelText(2)});
+    shown.push_back({title, text, stbMain->PanelText(2)});
   }
+};
+
+// The window's controls, found by their names as a person's tools find them.
+struct Window {
+  explicit Window(frmVELMORA& shown) : form(&shown) {}
+
+  template <typename Control>
+  Control* Find(const char* name) const {
+    auto* control = form->findChild<Control*>(name);
+    if (control == nullptr) throw std::runtime_error(std::string("no control ") + name);
+    return control;
+  }
+
+  frmVELMORA* form;
+  QWidget* client = Find<QWidget>("client");
+  QLabel* lblSource = Find<QLabel>("lblSource");
+  QLineEdit* txtSource = Find<QLineEdit>("txtSource");
+  QPushButton* cmdSource = Find<QPushButton>("cmdSource");
+  QLabel* lblTarget = Find<QLabel>("lblTarget");
+  QLineEdit* txtTarget = Find<QLineEdit>("txtTarget");
+  QLabel* lblStyle = Find<QLabel>("lblStyle");
+  QLineEdit* txtStyle = Find<QLineEdit>("txtStyle");
+  QPushButton* cmdConvert = Find<QPushButton>("cmdConvert");
+  // No meta-object of its own, so found as a widget.
+  platform::StatusBar* stbMain = dynamic_cast<platform::StatusBar*>(Find<QWidget>("stbMain"));
+  QMenu* mnuFile = Find<QMenu>("mnuFile");
+  QAction* mnuFileExit = Find<QAction>("mnuFileExit");
 };
 
 bool WaitUntil(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 3000); }
@@ -78,16 +106,13 @@ std::string TextOf(const QLineEdit* box) { return box->text().toStdString(); }
 
 class WindowTest : public ::testing::Test {
  protected:
-  // The window's source check asks the program's file-system object, which start-up makes.
-  static void SetUpTestSuite() {
-    testsupport::LoadDefaultLists();
-    modMain::objFSO = std::make_unique<platform::FileSystemObject>();
-  }
+  static void SetUpTestSuite() { testsupport::LoadDefaultLists(); }
 
-  // Services with doubles for exit, the dialog and the box; the real conversion run.
+  // Services with doubles for exit, the dialog and the box; the real file check and run.
   WindowServices Doubles() {
     WindowServices services;
     services.exitProgram = [this] { ++exits_; };
+    services.fileExists = [this](const std::string& path) { return files_.FileExists(path); };
     auto dialog = std::make_unique<FakeDialog>();
     dialog_ = dialog.get();
     services.dialog = std::move(dialog);
@@ -97,15 +122,17 @@ class WindowTest : public ::testing::Test {
     return services;
   }
 
-  frmVELMORA& Open() { return Open(Doubles()); }
+  Window& Open() { return Open(Doubles()); }
 
-  frmVELMORA& Open(WindowServices services) {
-    window_ = std::make_unique<frmVELMORA>(std::move(services));
-    if (box_ != nullptr) box_->window = window_.get();
-    window_->show();
-    window_->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-    return *window_;
+  Window& Open(WindowServices services) {
+    shown_.reset();
+    form_ = std::make_unique<frmVELMORA>(std::move(services));
+    shown_ = std::make_unique<Window>(*form_);
+    if (box_ != nullptr) box_->stbMain = shown_->stbMain;
+    form_->show();
+    form_->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    return *shown_;
   }
 
   // A file in the program folder, and its path.
@@ -124,7 +151,9 @@ class WindowTest : public ::testing::Test {
   void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
   testsupport::ProgramFolderScope program_;
-  std::unique_ptr<frmVELMORA> window_;
+  platform::FileSystemObject files_;
+  std::unique_ptr<frmVELMORA> form_;
+  std::unique_ptr<Window> shown_;
   FakeDialog* dialog_ = nullptr;
   RecordingBox* box_ = nullptr;
   int exits_ = 0;
@@ -134,7 +163,7 @@ TEST_F(WindowTest, LoadEnablesConvertExactlyWhenTheSampleSceneIsThere) {
   for (bool sampleThere : {true, false}) {
     if (sampleThere) Scene("velmora.pov");
     if (!sampleThere) fs::remove(program_.File("velmora.pov"));
-    frmVELMORA& window = Open();
+    Window& window = Open();
     const std::string sample = program_.File("velmora.pov");
     EXPECT_EQ(TextOf(window.txtSource), sample) << sampleThere;
     EXPECT_EQ(window.cmdConvert->isEnabled(), sampleThere);
@@ -147,7 +176,7 @@ TEST_F(WindowTest, LoadEnablesConvertExactlyWhenTheSampleSceneIsThere) {
 }
 
 TEST_F(WindowTest, LoadSetsUpTheDialog) {
-  frmVELMORA& window = Open();
+  Window& window = Open();
   dialog_->answers.push_back(number::CancelSelected);
   Click(window.cmdSource);
   ASSERT_EQ(dialog_->shownWith.size(), 1u);
@@ -166,74 +195,74 @@ TEST_F(WindowTest, StateTable) {
   const std::string missing = program_.File("missing.pov");
   const struct {
     const char* row;
-    std::function<void(frmVELMORA&)> act;
+    std::function<void(Window&)> act;
     bool convertEnabled;
     std::string target;
   } rows[] = {
       {"source typed, names a file, empty target",
-       [&](frmVELMORA& w) {
+       [&](Window& w) {
          Retype(w.txtTarget, "");
          Retype(w.txtSource, ball);
        },
        true, ball + ".html"},
       {"source typed, names a file, target held text",
-       [&](frmVELMORA& w) {
+       [&](Window& w) {
          Retype(w.txtTarget, "page.html");
          Retype(w.txtSource, ball);
        },
        true, "page.html"},
       {"source typed, names a file, target a single space",
-       [&](frmVELMORA& w) {
+       [&](Window& w) {
          Retype(w.txtTarget, " ");
          Retype(w.txtSource, ball);
        },
        true, " "},
       {"source typed, names no file",
-       [&](frmVELMORA& w) {
+       [&](Window& w) {
          Retype(w.txtTarget, "page.html");
          Retype(w.txtSource, missing);
        },
        false, "page.html"},
       {"source typed with a trailing space",
-       [&](frmVELMORA& w) {
+       [&](Window& w) {
          Retype(w.txtTarget, "");
          Retype(w.txtSource, ball + " ");
        },
        false, ball + ".html"},
       {"browse, file chosen",
-       [&](frmVELMORA& w) {
+       [&](Window& w) {
          Retype(w.txtTarget, "page.html");
          dialog_->answers.push_back(box);
          Click(w.cmdSource);
        },
        true, box + ".html"},
       {"browse cancelled, source names no file",
-       [&](frmVELMORA& w) {
+       [&](Window& w) {
          Retype(w.txtSource, missing);
          dialog_->answers.push_back(number::CancelSelected);
          Click(w.cmdSource);
        },
        false, program_.File("velmora.pov") + ".html"},
       {"browse cancelled, source names a file",
-       [&](frmVELMORA& w) {
+       [&](Window& w) {
          dialog_->answers.push_back(number::CancelSelected);
          Click(w.cmdSource);
        },
        true, program_.File("velmora.pov") + ".html"},
       {"browse fails otherwise, before any choice",
-       [&](frmVELMORA& w) {
+       [&](Window& w) {
          dialog_->answers.push_back(number::InvalidProcedureCall);
          Click(w.cmdSource);
        },
        false, ".html"},
       {"target and stylesheet edited",
-       [&](frmVELMORA& w) {
+       [&](Window& w) {
          Retype(w.txtTarget, "elsewhere.html");
          Retype(w.txtStyle, "");
        },
        true, "elsewhere.html"},
       {"target emptied by hand, then a source that names a file",
-       [&](frmVELMORA& w) {
+       [&](Window& w) {
          Retype(w.txtTarget, "");
          Retype(w.txtSource, box);
        },
@@ -241,7 +270,7 @@ TEST_F(WindowTest, StateTable) {
   };
   for (const auto& row : rows) {
     Scene("velmora.pov");
-    frmVELMORA& window = Open();
+    Window& window = Open();
     row.act(window);
     EXPECT_EQ(window.cmdConvert->isEnabled(), row.convertEnabled) << row.row;
     EXPECT_EQ(TextOf(window.txtTarget), row.target) << row.row;
@@ -251,7 +280,7 @@ TEST_F(WindowTest, StateTable) {
 TEST_F(WindowTest, TypingFollowsTheSourceKeyByKey) {
   Scene("ab");
   Scene("ab.pov");
-  frmVELMORA& window = Open();
+  Window& window = Open();
   Retype(window.txtTarget, "");
   Retype(window.txtSource, "");
   const std::string folder = program_.Folder().Path().string() + "/";
@@ -290,7 +319,7 @@ TEST_F(WindowTest, TypingFollowsTheSourceKeyByKey) {
 TEST_F(WindowTest, BrowsingReplacesTheTargetAndCancellingChangesNothing) {
   const std::string ball = Scene("ball.pov");
   const std::string colours = Scene("colours.inc");
-  frmVELMORA& window = Open();
+  Window& window = Open();
 
   dialog_->answers.push_back(ball);
   Click(window.cmdSource);
@@ -314,7 +343,7 @@ TEST_F(WindowTest, TheRealDialogFillsTheBoxesAndEscapeThereOnlyCancelsIt) {
   const std::string ball = Scene("ball.pov");
   WindowServices services = Doubles();
   services.dialog.reset();
-  frmVELMORA& window = Open(std::move(services));
+  Window& window = Open(std::move(services));
 
   qttestsupport::WhenShown<QFileDialog>([](QFileDialog* shown) {
     EXPECT_EQ(shown->windowTitle(), "Select a file");
@@ -343,13 +372,13 @@ TEST_F(WindowTest, ConvertShowsProcessingAtOnceAndPassesTheBoxesAsTheyAre) {
   std::vector<Run> runs;
   qttestsupport::PaintCounter paints;
   WindowServices services = Doubles();
-  frmVELMORA* shown = nullptr;
+  Window* shown = nullptr;
   services.runConversion = [&](const std::string& source, const std::string& target,
                                const std::string& style) {
     runs.push_back({source, target, style, shown->stbMain->PanelText(2), paints.count});
   };
   Scene("velmora.pov");
-  frmVELMORA& window = Open(std::move(services));
+  Window& window = Open(std::move(services));
   shown = &window;
   Retype(window.txtTarget, " page.html ");
   Retype(window.txtStyle, "");
@@ -369,7 +398,7 @@ TEST_F(WindowTest, ConvertShowsProcessingAtOnceAndPassesTheBoxesAsTheyAre) {
 TEST_F(WindowTest, TwoRunsInARowEachEndWithDone) {
   const std::string first = Scene("first.pov", "box { 0, 1 }\n");
   const std::string second = Scene("second.pov", "torus { 1, 0.25 }\n");
-  frmVELMORA& window = Open();
+  Window& window = Open();
   Retype(window.txtTarget, program_.File("page.html"));
 
   for (const std::string& scene : {first, second}) {
@@ -389,20 +418,19 @@ TEST_F(WindowTest, AFailedRunShowsItsErrorAndLeavesTheWindowAsItWas) {
   const std::string page = program_.File("ball.pov.html");
   const struct {
     const char* what;
-    std::function<void(frmVELMORA&)> spoil;
+    std::function<void(Window&)> spoil;
     int number;
   } cases[] = {
-      {"the scene is gone", [&](frmVELMORA&) { fs::remove(scene); }, number::FileNotFound},
+      {"the scene is gone", [&](Window&) { fs::remove(scene); }, number::FileNotFound},
       {"the target's folder is missing",
-       [&](frmVELMORA& w) { Retype(w.txtTarget, program_.File("no/p.html")); },
-       number::PathNotFound},
+       [&](Window& w) { Retype(w.txtTarget, program_.File("no/p.html")); }, number::PathNotFound},
       {"the target is a folder",
-       [&](frmVELMORA& w) { Retype(w.txtTarget, program_.Folder().Path().string()); },
+       [&](Window& w) { Retype(w.txtTarget, program_.Folder().Path().string()); },
        number::PathFileAccessError},
   };
   for (const auto& c : cases) {
     Scene("ball.pov");
-    frmVELMORA& window = Open();
+    Window& window = Open();
     Retype(window.txtSource, scene);
     Retype(window.txtTarget, page);
     Click(window.cmdConvert);
@@ -430,7 +458,7 @@ TEST_F(WindowTest, AfterTheFailureBoxTheWindowTakesInputAndConvertsAgain) {
   WindowServices services = Doubles();
   services.messageBox.reset();
   box_ = nullptr;
-  frmVELMORA& window = Open(std::move(services));
+  Window& window = Open(std::move(services));
   Retype(window.txtSource, scene);
   Retype(window.txtTarget, program_.File("missing folder/ball.html"));
 
@@ -455,7 +483,7 @@ TEST_F(WindowTest, AfterTheFailureBoxTheWindowTakesInputAndConvertsAgain) {
 
 TEST_F(WindowTest, EscapeInAnyControlEndsTheProgramAndOtherKeysPassOn) {
   Scene("velmora.pov");
-  frmVELMORA& window = Open();
+  Window& window = Open();
   const std::vector<QWidget*> controls = {window.txtSource, window.cmdSource, window.txtTarget,
                                           window.txtStyle, window.cmdConvert};
   for (QWidget* control : controls) {
@@ -472,7 +500,7 @@ TEST_F(WindowTest, EscapeInAnyControlEndsTheProgramAndOtherKeysPassOn) {
 }
 
 TEST_F(WindowTest, FileExitEndsTheProgramFromTheMouseAndFromTheKeys) {
-  frmVELMORA& window = Open();
+  Window& window = Open();
   EXPECT_EQ(window.mnuFile->title(), "&File");
   EXPECT_EQ(window.mnuFileExit->text(), "E&xit");
   window.mnuFileExit->trigger();
@@ -491,7 +519,7 @@ TEST_F(WindowTest, AltCClicksConvertOnlyWhenEnabledAndEnterClicksNothing) {
     ++runs;
   };
   Scene("velmora.pov");
-  frmVELMORA& window = Open(std::move(services));
+  Window& window = Open(std::move(services));
 
   QTest::keyClick(window.txtSource, Qt::Key_Return);
   QTest::keyClick(window.txtTarget, Qt::Key_Return);
@@ -509,7 +537,7 @@ TEST_F(WindowTest, AltCClicksConvertOnlyWhenEnabledAndEnterClicksNothing) {
 
 TEST_F(WindowTest, TabVisitsTheBoxesAndButtonsInTheirOrder) {
   Scene("velmora.pov");
-  frmVELMORA& window = Open();
+  Window& window = Open();
   const std::vector<QWidget*> order = {window.cmdSource, window.txtTarget, window.txtStyle,
                                        window.cmdConvert, window.txtSource};
   ASSERT_TRUE(window.txtSource->hasFocus());
@@ -524,19 +552,19 @@ TEST_F(WindowTest, TabVisitsTheBoxesAndButtonsInTheirOrder) {
 
 TEST_F(WindowTest, AFileDroppedOnTheWindowIsTakenAsIfBrowsedTo) {
   const std::string ball = Scene("ball.pov");
-  frmVELMORA& window = Open();
+  Window& window = Open();
   Retype(window.txtSource, program_.File("missing.pov"));
   Retype(window.txtTarget, "mine.html");
 
   const auto drop = [&](const std::string& path) {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
-    const QPoint inside = window.txtSource->mapTo(&window, QPoint(5, 5));
+    const QPoint inside = window.txtSource->mapTo(window.form, QPoint(5, 5));
     QDragEnterEvent enter(inside, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &enter);
+    QApplication::sendEvent(window.form, &enter);
     if (!enter.isAccepted()) return false;
     QDropEvent dropped(QPointF(inside), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &dropped);
+    QApplication::sendEvent(window.form, &dropped);
     return dropped.isAccepted();
   };
   EXPECT_FALSE(drop(program_.Folder().Path().string())) << "a folder";
@@ -552,19 +580,19 @@ TEST_F(WindowTest, AFileDroppedOnTheWindowIsTakenAsIfBrowsedTo) {
 }
 
 TEST_F(WindowTest, ControlsSitAtTheirPlacesInAFixedCentredWindow) {
-  frmVELMORA& window = Open();
-  if (window.logicalDpiY() != 96) GTEST_SKIP() << "the pixel places hold at 96 dpi";
-  EXPECT_EQ(window.windowTitle(), "VELMORA");
-  EXPECT_EQ(window.ClientArea()->size(), QSize(399, 163));
-  EXPECT_EQ(window.ClientArea()->y(),
-            window.menuBar()->isNativeMenuBar() ? 0 : window.menuBar()->height());
-  EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "the window can be resized";
-  EXPECT_EQ(window.size().height(), window.ClientArea()->geometry().bottom() + 1);
-  const Qt::WindowFlags flags = window.windowFlags();
+  Window& window = Open();
+  frmVELMORA& form = *window.form;
+  if (form.logicalDpiY() != 96) GTEST_SKIP() << "the pixel places hold at 96 dpi";
+  EXPECT_EQ(form.windowTitle(), "VELMORA");
+  EXPECT_EQ(window.client->size(), QSize(399, 163));
+  EXPECT_EQ(window.client->y(), form.menuBar()->isNativeMenuBar() ? 0 : form.menuBar()->height());
+  EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "the window can be resized";
+  EXPECT_EQ(form.size().height(), window.client->geometry().bottom() + 1);
+  const Qt::WindowFlags flags = form.windowFlags();
   EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
-  const QRect screen = window.screen()->availableGeometry();
-  EXPECT_LE((window.frameGeometry().center() - screen.center()).manhattanLength(), 2);
+  const QRect screen = form.screen()->availableGeometry();
+  EXPECT_LE((form.frameGeometry().center() - screen.center()).manhattanLength(), 2);
 
   const struct {
     QWidget* control;
@@ -599,8 +627,9 @@ TEST_F(WindowTest, ControlsSitAtTheirPlacesInAFixedCentredWindow) {
 }
 
 TEST_F(WindowTest, TheIconHoldsThreeSizesInSixteenAndInTwoHundredFiftySixColours) {
-  frmVELMORA& window = Open();
-  EXPECT_EQ(window.windowIcon().availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));
+  Window& window = Open();
+  EXPECT_EQ(window.form->windowIcon().availableSizes(),
+            (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));
 
   // Qt hands every image over in full colour; the file's directory tells the colour depth.
   QFile file(":/velmora.ico");
