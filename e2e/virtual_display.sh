@@ -33,9 +33,10 @@ run_in_background() {
   background_pids+=("$last_pid")
 }
 
-# Starts Xvfb on a free display and points DISPLAY and Qt at it.
+# Starts Xvfb on a free display and points DISPLAY and Qt at it. The screen is black, so that
+# a window that does not paint itself shows as black.
 start_display() {
-  run_in_background Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp \
+  run_in_background Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -br -nolisten tcp \
     3>"$work/display" 2>"$work/xvfb.log"
   if ! wait_for test -s "$work/display"; then
     echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2

@@ -7,8 +7,11 @@ if(VELMORA_BUILD_WINDOW)
     COMMAND ${velmora_window_e2e} convert)
   add_test(NAME WindowE2E.StartUpFailureShowsOneBoxAndEndsWithoutAWindow
     COMMAND ${velmora_window_e2e} startup-failure)
+  add_test(NAME WindowE2E.DuringALongRunTheWindowPaintsDropsKeysAndEscEnds
+    COMMAND ${velmora_window_e2e} long-run)
   set_tests_properties(
     WindowE2E.TypedSceneConvertsWithAltCAndEscEnds
     WindowE2E.StartUpFailureShowsOneBoxAndEndsWithoutAWindow
+    WindowE2E.DuringALongRunTheWindowPaintsDropsKeysAndEscEnds
     PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS "window;e2e")
 endif()

@@ -5,19 +5,27 @@
 #       its client area, type a scene's path, Alt+C, wait for the page, Esc: status 0.
 #   window_e2e.sh VELMORA SAMPLE_SCENE startup-failure  a list file that cannot be read: one
 #       box and no window; Enter on the box ends the program with a status other than 0.
-# Exit status 77 (skipped) when Xvfb, xdotool or xwininfo is missing.
+#   window_e2e.sh VELMORA SAMPLE_SCENE long-run  during a run of a large scene the window,
+#       unmapped and mapped again, paints itself and keys typed are dropped (a second Alt+C
+#       converts the same scene again); Esc during a third run ends the program at once.
+# Exit status 77 (skipped) when Xvfb, xdotool or xwininfo is missing (long-run: or ImageMagick
+# or taskset).
 set -euo pipefail
 
 velmora=$1
 sample=$2
 mode=$3
 
-for tool in Xvfb xdotool xwininfo; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is not installed"
-    exit 77
-  fi
-done
+require_tools() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "skipped: $tool is not installed"
+      exit 77
+    fi
+  done
+}
+require_tools Xvfb xdotool xwininfo
 
 source "$(dirname "$0")/virtual_display.sh"
 velmora_pid=""
@@ -28,11 +36,12 @@ fail() {
   exit 1
 }
 
-# A program folder of its own: the program only, so start-up writes its files afresh.
+# A program folder of its own: the program only, so start-up writes its files afresh. Any
+# arguments are a command that starts the program (taskset -c 0, say).
 start_velmora() {
   mkdir -p "$work/program"
   cp "$velmora" "$work/program/velmora"
-  run_in_background "$work/program/velmora" >"$work/velmora.log" 2>&1
+  run_in_background "$@" "$work/program/velmora" >"$work/velmora.log" 2>&1
   velmora_pid=$last_pid
 }
 
@@ -97,8 +106,67 @@ run_startup_failure() {
   echo "passed: one box, no window, status $velmora_status"
 }
 
+# The page's identity: a new page is a new file, so this changes with every run.
+page_identity() {
+  stat -c '%i %.9Y' "$1" 2>/dev/null
+}
+
+page_replaced() {
+  [ "$(page_identity "$1")" != "$2" ]
+}
+
+# A scene whose run outlasts what is done to the window meanwhile, with the program held to
+# one processor: 400 MB of short words that are looked up but are no keywords, so that the
+# page is hardly larger than the scene.
+large_scene() {
+  head -c 400000000 <(yes 'qa qb qc qd qe qf qg qh qi qj qk ql qm qn qo qp qq qr qs qt qu') >"$1"
+}
+
+run_long_run() {
+  require_tools import identify taskset
+  patience=60  # a run on one processor, beside other tests, takes a while
+  mkdir -p "$work/scenes"
+  local scene="$work/scenes/large.pov" page="$work/scenes/large.pov.html" first colours
+  large_scene "$scene"
+  start_display
+  # On one processor, as on the smallest machine: the run takes its time, and the window's
+  # thread shares the processor with it.
+  start_velmora taskset -c 0
+  find_window
+  xdotool key --clearmodifiers ctrl+a BackSpace
+  xdotool type --delay 5 "$scene"
+
+  xdotool key --clearmodifiers alt+c
+  sleep 0.2
+  xdotool windowunmap --sync "$window_id"
+  xdotool windowmap --sync "$window_id"
+  xdotool windowfocus --sync "$window_id"
+  xdotool type --delay 5 "typed"
+  sleep 0.2
+  import -window "$window_id" "$work/during-run.png"
+  [ ! -e "$page" ] || fail "the run ended before the window was checked: too small a scene"
+  colours=$(identify -format '%k' "$work/during-run.png")
+  [ "$colours" -gt 1 ] || fail "the window was left unpainted during the run"
+  wait_for test -s "$page" || fail "no page at $page"
+  first=$(page_identity "$page")
+
+  xdotool key --clearmodifiers alt+c
+  wait_for page_replaced "$page" "$first" ||
+    fail "a second Alt+C converted nothing: the keys typed during the first run were replayed"
+  first=$(page_identity "$page")
+
+  xdotool key --clearmodifiers alt+c
+  sleep 0.2
+  xdotool key Escape
+  wait_for_exit
+  [ "$velmora_status" = 0 ] || fail "Esc during a run ended the program with status $velmora_status"
+  [ "$(page_identity "$page")" = "$first" ] || fail "the page was replaced after Esc"
+  echo "passed: painted during the run ($colours colours), typed keys dropped, Esc ended it"
+}
+
 case "$mode" in
   convert) run_convert ;;
   startup-failure) run_startup_failure ;;
+  long-run) run_long_run ;;
   *) fail "unknown mode '$mode'" ;;
 esac

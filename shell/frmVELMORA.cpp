@@ -1,6 +1,7 @@
 #include "shell/frmVELMORA.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QUrl>
+#include <array>
 #include <cmath>
 
 #include "convert/modCSS.h"
@@ -175,7 +177,46 @@ bool frmVELMORA::eventFilter(QObject* watched, QEvent* event) {
     const bool inControl = widget->window() == this && !qobject_cast<QMenuBar*>(widget);
     if (inControl && Form_KeyPress(*static_cast<QKeyEvent*>(event))) return true;
   }
+  if (DroppedDuringRun(watched, event)) return true;
   return QMainWindow::eventFilter(watched, event);
+}
+
+bool frmVELMORA::DroppedDuringRun(const QObject* watched, const QEvent* event) const {
+  if (!Converting() || !watched->isWidgetType()) return false;
+  // The menu bar and its menu stay outside the client area: File, Exit still acts.
+  const auto* widget = static_cast<const QWidget*>(watched);
+  if (widget != client_ && !client_->isAncestorOf(widget)) return false;
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:  // Alt+C
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu: return true;
+    default: return false;
+  }
+}
+
+void frmVELMORA::SetControlsTakeFocus(bool take) {
+  // Their own policy is Qt's for boxes and buttons: by Tab and by click.
+  const Qt::FocusPolicy policy = take ? Qt::StrongFocus : Qt::NoFocus;
+  for (QWidget* control :
+       std::array<QWidget*, 5>{txtSource, cmdSource, txtTarget, txtStyle, cmdConvert}) {
+    control->setFocusPolicy(policy);
+  }
+}
+
+void frmVELMORA::closeEvent(QCloseEvent* event) {
+  // A run cannot be stopped half-way, so closing during one ends the program at once.
+  if (!Converting()) {
+    QMainWindow::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  services_.exitProgram();
 }
 
 bool frmVELMORA::Form_KeyPress(const QKeyEvent& event) {
@@ -219,23 +260,43 @@ void frmVELMORA::TakeSourceFile(const QString& path) {
 }
 
 void frmVELMORA::cmdConvert_Click() {
+  // Input is dropped during a run, but an accessibility tool clicks without any.
+  if (Converting()) return;
   stbMain->SetPanelText(2, "Processing...");
-  // The run takes no input until it ends; the panel is painted now so a person sees it.
-  stbMain->RepaintPanel(2);
-  try {
-    services_.runConversion(TextOf(txtSource), TextOf(txtTarget), TextOf(txtStyle));
-  } catch (const platform::Error& error) {
-    stbMain->SetPanelText(2, "");
-    services_.messageBox->Show(std::to_string(error.Number()), error.Description());
+  SetControlsTakeFocus(false);
+  // The texts as the boxes hold them now: nothing can change them until the run ends.
+  conversion_ = std::jthread(
+      [this, source = TextOf(txtSource), target = TextOf(txtTarget), style = TextOf(txtStyle)] {
+        std::exception_ptr failure;
+        try {
+          services_.runConversion(source, target, style);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            this, [this, failure] { EndConversion(failure); }, Qt::QueuedConnection);
+      });
+}
+
+void frmVELMORA::EndConversion(std::exception_ptr failure) {
+  conversion_.join();
+  SetControlsTakeFocus(true);
+  if (!failure) {
+    stbMain->SetPanelText(2, "Done");
     return;
   }
-  stbMain->SetPanelText(2, "Done");
+  stbMain->SetPanelText(2, "");
+  try {
+    std::rethrow_exception(failure);
+  } catch (const platform::Error& error) {
+    services_.messageBox->Show(std::to_string(error.Number()), error.Description());
+  }
 }
 
 void frmVELMORA::mnuFileExit_Click() { services_.exitProgram(); }
 
 QString frmVELMORA::DraggedFile(const QMimeData* data) const {
-  if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) return {};
+  if (Converting() || data == nullptr || !data->hasUrls() || data->urls().isEmpty()) return {};
   const QUrl url = data->urls().constFirst();
   if (!url.isLocalFile()) return {};
   const QString path = QDir::toNativeSeparators(url.toLocalFile());

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QMainWindow>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/qt/MsgBox.h"
 #include "platform/qt/OpenFileDialog.h"
@@ -14,6 +16,7 @@
 #include "shell/modMain.h"
 
 class QAction;
+class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
 class QKeyEvent;
@@ -31,9 +34,10 @@ struct WindowServices {
   std::function<bool(const std::string& path)> fileExists = [](const std::string& path) {
     return modMain::objFSO->FileExists(path);
   };
-  std::function<void(const std::string& strSource, const std::string& strTarget,
-                     const std::string& strStyle)>
-      runConversion = modMain::RunConversion;
+  // Called on a thread of its own; the window takes no input until it returns.
+  using ConversionRun = std::function<void(
+      const std::string& strSource, const std::string& strTarget, const std::string& strStyle)>;
+  ConversionRun runConversion = modMain::RunConversion;
   // Left empty, the window makes the dialog and the box that a person sees.
   std::unique_ptr<platform::OpenFileDialog> dialog;
   std::unique_ptr<platform::MsgBox> messageBox;
@@ -45,11 +49,14 @@ class frmVELMORA : public QMainWindow {
  public:
   // Builds the window and runs its load steps (the source check included); show() shows it.
   explicit frmVELMORA(WindowServices services = {});
+  // Waits for a conversion run that is still under way.
   ~frmVELMORA() override;
 
  protected:
-  // Key preview: sees every key typed into the window's controls before they do.
+  // Key preview: sees every key typed into the window's controls before they do; during a
+  // run it also drops the input meant for them.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -69,8 +76,18 @@ class frmVELMORA : public QMainWindow {
   void SetSourceAndTarget(const QString& path);
   // The same for `path`, a file known to exist, and enables Convert.
   void TakeSourceFile(const QString& path);
-  // The existing file that a drag carries, or an empty text.
+  // The existing file that a drag carries, or an empty text; always empty during a run.
   QString DraggedFile(const QMimeData* data) const;
+
+  // The end of a run, back on the window's thread: "Done", or the failure's box.
+  void EndConversion(std::exception_ptr failure);
+  bool Converting() const { return conversion_.joinable(); }
+  // Whether `event` is a person's input that a run drops: keys, clicks and the like meant
+  // for the boxes and buttons.
+  bool DroppedDuringRun(const QObject* watched, const QEvent* event) const;
+  // A click gives the focus before the window's filter sees it, so during a run the
+  // controls take none.
+  void SetControlsTakeFocus(bool take);
 
   QLabel* lblSource;
   QLineEdit* txtSource;
@@ -87,4 +104,6 @@ class frmVELMORA : public QMainWindow {
 
   WindowServices services_;
   QWidget* client_;
+  // Declared last, so that it is joined before the services that the run calls go.
+  std::jthread conversion_;
 };

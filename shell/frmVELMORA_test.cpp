@@ -19,9 +19,14 @@
 #include <QScreen>
 #include <QTest>
 #include <QUrl>
+#include <atomic>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <semaphore>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -71,6 +76,42 @@ class RecordingBox : public platform::MsgBox {
   void Show(const std::string& title, const std::string& text) override {
     shown.push_back({title, text, stbMain->PanelText(2)});
   }
+};
+
+// A conversion run that blocks on the window's run thread until the test lets it go, then
+// returns or raises `failure`. It gives up after a few seconds, so that a window that ran it
+// on the thread of its events would fail the test instead of hanging it.
+class HeldRun {
+ public:
+  struct Call {
+    std::string source, target, style;
+  };
+  std::optional<platform::Error> failure;
+
+  WindowServices::ConversionRun Service() {
+    return [this](const std::string& source, const std::string& target, const std::string& style) {
+      {
+        const std::lock_guard lock(mutex_);
+        calls_.push_back({source, target, style});
+      }
+      started_.release();
+      if (!released_.try_acquire_for(std::chrono::seconds(5))) ADD_FAILURE() << "never released";
+      if (failure) throw *failure;
+    };
+  }
+  // Whether a run got under way.
+  bool WaitStarted() { return started_.try_acquire_for(std::chrono::seconds(6)); }
+  void Release() { released_.release(); }
+  std::vector<Call> Calls() {
+    const std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Call> calls_;
+  std::counting_semaphore<8> started_{0};  // a second run must not break the double
+  std::binary_semaphore released_{0};
 };
 
 // The window's controls, found by their names as a person's tools find them.
@@ -135,6 +176,14 @@ class WindowTest : public ::testing::Test {
     return *shown_;
   }
 
+  // The window over the sample scene, with its runs held by `run`.
+  Window& OpenHeld(HeldRun& run) {
+    Scene("velmora.pov");
+    WindowServices services = Doubles();
+    services.runConversion = run.Service();
+    return Open(std::move(services));
+  }
+
   // A file in the program folder, and its path.
   std::string Scene(std::string_view name, std::string_view text = "sphere { 0, 1 }\n") {
     WriteBytes(program_.File(name), text);
@@ -148,7 +197,26 @@ class WindowTest : public ::testing::Test {
     QTest::keyClicks(box, QString::fromStdString(text));
   }
 
-  void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+  void Click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+  // Clicks Convert and waits for the run, if one starts, to end.
+  void Convert(Window& window) {
+    Click(window.cmdConvert);
+    EXPECT_TRUE(WaitUntil([&] { return window.stbMain->PanelText(2) != "Processing..."; }));
+  }
+
+  // Drags the file `path` onto the source box and drops it there; whether the window took it.
+  bool Drop(Window& window, const std::string& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    const QPoint inside = window.txtSource->mapTo(window.form, QPoint(5, 5));
+    QDragEnterEvent enter(inside, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.form, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent dropped(QPointF(inside), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.form, &dropped);
+    return dropped.isAccepted();
+  }
 
   testsupport::ProgramFolderScope program_;
   platform::FileSystemObject files_;
@@ -364,35 +432,118 @@ TEST_F(WindowTest, TheRealDialogFillsTheBoxesAndEscapeThereOnlyCancelsIt) {
   EXPECT_FALSE(window.cmdConvert->isEnabled());
 }
 
-TEST_F(WindowTest, ConvertShowsProcessingAtOnceAndPassesTheBoxesAsTheyAre) {
-  struct Run {
-    std::string source, target, style, panel2;
-    int panel2Paints;
-  };
-  std::vector<Run> runs;
-  qttestsupport::PaintCounter paints;
-  WindowServices services = Doubles();
-  Window* shown = nullptr;
-  services.runConversion = [&](const std::string& source, const std::string& target,
-                               const std::string& style) {
-    runs.push_back({source, target, style, shown->stbMain->PanelText(2), paints.count});
-  };
-  Scene("velmora.pov");
-  Window& window = Open(std::move(services));
-  shown = &window;
+TEST_F(WindowTest, ARunTakesTheBoxesAsTheyAreAndShowsProcessingThenDone) {
+  HeldRun run;
+  Window& window = OpenHeld(run);
   Retype(window.txtTarget, " page.html ");
   Retype(window.txtStyle, "");
   QTest::qWait(50);
+  qttestsupport::PaintCounter paints;
   window.stbMain->Panel(2)->installEventFilter(&paints);
 
   Click(window.cmdConvert);
-  ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0].source, program_.File("velmora.pov"));
-  EXPECT_EQ(runs[0].target, " page.html ");
-  EXPECT_EQ(runs[0].style, "");
-  EXPECT_EQ(runs[0].panel2, "Processing...");
-  EXPECT_GE(runs[0].panel2Paints, 1) << "\"Processing...\" was never painted during the run";
-  EXPECT_EQ(window.stbMain->PanelText(2), "Done");
+  ASSERT_TRUE(run.WaitStarted());
+  EXPECT_EQ(window.stbMain->PanelText(2), "Processing...");
+  EXPECT_TRUE(WaitUntil([&] { return paints.count > 0; }))
+      << "\"Processing...\" was never painted during the run";
+  run.Release();
+  EXPECT_TRUE(WaitUntil([&] { return window.stbMain->PanelText(2) == "Done"; }));
+  ASSERT_EQ(run.Calls().size(), 1u);
+  EXPECT_EQ(run.Calls()[0].source, program_.File("velmora.pov"));
+  EXPECT_EQ(run.Calls()[0].target, " page.html ");
+  EXPECT_EQ(run.Calls()[0].style, "");
+}
+
+TEST_F(WindowTest, DuringARunTheWindowRepaintsButDropsInputMeantForItsControls) {
+  const std::string ball = Scene("ball.pov");
+  HeldRun run;
+  Window& window = OpenHeld(run);
+  Retype(window.txtTarget, "page.html");
+  dialog_->answers.push_back(ball);  // for a browse click that gets through
+  qttestsupport::PaintCounter paints;
+  window.client->installEventFilter(&paints);
+
+  Click(window.cmdConvert);
+  ASSERT_TRUE(run.WaitStarted());
+  QWidget* const focus = QApplication::focusWidget();
+  const int paintsBefore = paints.count;
+  window.client->update();  // what uncovering the window asks for
+  EXPECT_TRUE(WaitUntil([&] { return paints.count > paintsBefore; }))
+      << "the window did not repaint during the run";
+
+  const auto expectAsBeforeTheRun = [&](const char* when) {
+    EXPECT_EQ(TextOf(window.txtSource), program_.File("velmora.pov")) << when;
+    EXPECT_EQ(TextOf(window.txtTarget), "page.html") << when;
+    EXPECT_EQ(TextOf(window.txtStyle), "velmora.css") << when;
+    EXPECT_EQ(QApplication::focusWidget(), focus) << when;
+    EXPECT_TRUE(dialog_->shownWith.empty()) << when << ": the dialog showed";
+    EXPECT_EQ(run.Calls().size(), 1u) << when << ": another run started";
+    EXPECT_EQ(exits_, 0) << when;
+  };
+  const struct {
+    const char* input;
+    std::function<void()> give;
+  } inputs[] = {
+      {"typing in a box", [&] { QTest::keyClicks(window.txtTarget, "typed"); }},
+      {"Ctrl+A, Backspace",
+       [&] {
+         QTest::keyClick(window.txtSource, Qt::Key_A, Qt::ControlModifier);
+         QTest::keyClick(window.txtSource, Qt::Key_Backspace);
+       }},
+      {"Tab", [&] { QTest::keyClick(focus, Qt::Key_Tab); }},
+      {"a click in a box", [&] { Click(window.txtStyle); }},
+      {"a double click in a box", [&] { QTest::mouseDClick(window.txtSource, Qt::LeftButton); }},
+      {"a click on the browse button", [&] { Click(window.cmdSource); }},
+      {"a click on Convert", [&] { Click(window.cmdConvert); }},
+      {"Alt+C", [&] { QTest::keyClick(window.txtSource, Qt::Key_C, Qt::AltModifier); }},
+      {"a dropped file", [&] { EXPECT_FALSE(Drop(window, ball)) << "taken"; }},
+  };
+  for (const auto& input : inputs) {
+    input.give();
+    QTest::qWait(20);
+    expectAsBeforeTheRun(input.input);
+  }
+  run.Release();
+  ASSERT_TRUE(WaitUntil([&] { return window.stbMain->PanelText(2) == "Done"; }));
+  QTest::qWait(50);  // anything held back would arrive now
+  expectAsBeforeTheRun("after the run");
+
+  // The window takes input again.
+  QTest::keyClicks(window.txtStyle, "x");
+  EXPECT_EQ(TextOf(window.txtStyle), "velmora.cssx");
+  EXPECT_TRUE(Drop(window, ball));
+  EXPECT_EQ(TextOf(window.txtTarget), ball + ".html");
+}
+
+TEST_F(WindowTest, DuringARunEscFileExitAndTheCloseButtonStillEndTheProgram) {
+  HeldRun run;
+  Window& window = OpenHeld(run);
+  Click(window.cmdConvert);
+  ASSERT_TRUE(run.WaitStarted());
+
+  QTest::keyClick(window.txtTarget, Qt::Key_Escape);
+  EXPECT_EQ(exits_, 1) << "Esc";
+
+  QTest::keyClick(window.txtSource, Qt::Key_F, Qt::AltModifier);
+  ASSERT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+  QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_X);
+  EXPECT_TRUE(WaitUntil([&] { return exits_ == 2; })) << "File, Exit from the keys";
+
+  QMenuBar* bar = window.form->menuBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {},
+                    bar->actionGeometry(window.mnuFile->menuAction()).center());
+  ASSERT_TRUE(WaitUntil([&] { return window.mnuFile->isVisible(); }));
+  QTest::mouseClick(window.mnuFile, Qt::LeftButton, {},
+                    window.mnuFile->actionGeometry(window.mnuFileExit).center());
+  EXPECT_TRUE(WaitUntil([&] { return exits_ == 3; })) << "File, Exit from the mouse";
+
+  EXPECT_FALSE(window.form->close()) << "the close button";
+  EXPECT_EQ(exits_, 4) << "the close button";
+
+  run.Release();
+  ASSERT_TRUE(WaitUntil([&] { return window.stbMain->PanelText(2) == "Done"; }));
+  EXPECT_TRUE(window.form->close()) << "after the run, closing just closes the window";
+  EXPECT_EQ(exits_, 4);
 }
 
 TEST_F(WindowTest, TwoRunsInARowEachEndWithDone) {
@@ -403,7 +554,7 @@ TEST_F(WindowTest, TwoRunsInARowEachEndWithDone) {
 
   for (const std::string& scene : {first, second}) {
     Retype(window.txtSource, scene);
-    Click(window.cmdConvert);
+    Convert(window);
     EXPECT_EQ(window.stbMain->PanelText(2), "Done") << scene;
     Retype(window.txtStyle, "other.css");  // editing a box leaves "Done" alone
     EXPECT_EQ(window.stbMain->PanelText(2), "Done") << scene;
@@ -433,12 +584,12 @@ TEST_F(WindowTest, AFailedRunShowsItsErrorAndLeavesTheWindowAsItWas) {
     Window& window = Open();
     Retype(window.txtSource, scene);
     Retype(window.txtTarget, page);
-    Click(window.cmdConvert);
+    Convert(window);
     const std::string earlier = ReadBytes(page);
 
     c.spoil(window);
     const std::string source = TextOf(window.txtSource), target = TextOf(window.txtTarget);
-    Click(window.cmdConvert);
+    Convert(window);
     ASSERT_EQ(box_->shown.size(), 1u) << c.what;
     EXPECT_EQ(box_->shown[0].title, std::to_string(c.number)) << c.what;
     EXPECT_EQ(box_->shown[0].text, platform::DescriptionOf(c.number)) << c.what;
@@ -450,6 +601,37 @@ TEST_F(WindowTest, AFailedRunShowsItsErrorAndLeavesTheWindowAsItWas) {
     EXPECT_EQ(ReadBytes(page), earlier) << c.what;
     EXPECT_EQ(exits_, 0) << c.what;
     box_->shown.clear();
+  }
+}
+
+// Whatever a run raises, as the page refusing to replace its own scene does.
+TEST_F(WindowTest, AnyErrorARunRaisesShowsInTheBoxAndTheWindowTakesInputAgain) {
+  const std::string scene = Scene("velmora.pov");
+  const std::string page = scene + ".html";
+  const struct {
+    platform::Error error;
+    std::string text;
+  } cases[] = {
+      {{75, page, "The page would replace its own scene"}, "The page would replace its own scene"},
+      {{53, scene, "Not a regular file"}, "Not a regular file"},
+  };
+  for (const auto& c : cases) {
+    HeldRun run;
+    run.failure = c.error;
+    Window& window = OpenHeld(run);
+    window.txtStyle->setFocus();
+    Click(window.cmdConvert);
+    ASSERT_TRUE(run.WaitStarted());
+    run.Release();
+    ASSERT_TRUE(WaitUntil([&] { return !box_->shown.empty(); })) << c.text;
+    EXPECT_EQ(box_->shown[0].title, std::to_string(c.error.Number())) << c.text;
+    EXPECT_EQ(box_->shown[0].text, c.text);
+    EXPECT_EQ(window.stbMain->PanelText(2), "") << c.text;
+    EXPECT_EQ(TextOf(window.txtSource), scene) << c.text;
+    EXPECT_EQ(TextOf(window.txtTarget), page) << c.text;
+    EXPECT_TRUE(window.cmdConvert->isEnabled()) << c.text;
+    QTest::keyClicks(window.txtStyle, "x");
+    EXPECT_EQ(TextOf(window.txtStyle), "velmora.cssx") << c.text << ": no input after the box";
   }
 }
 
@@ -469,13 +651,13 @@ TEST_F(WindowTest, AfterTheFailureBoxTheWindowTakesInputAndConvertsAgain) {
     EXPECT_EQ(box->text().toStdString(), platform::DescriptionOf(number::PathNotFound));
     QTest::keyClick(box, Qt::Key_Return);
   });
-  Click(window.cmdConvert);
+  Convert(window);
   ASSERT_TRUE(boxShown);
   EXPECT_EQ(window.stbMain->PanelText(2), "");
 
   Retype(window.txtTarget, program_.File("ball.html"));
   EXPECT_EQ(TextOf(window.txtTarget), program_.File("ball.html"));
-  Click(window.cmdConvert);
+  Convert(window);
   EXPECT_EQ(window.stbMain->PanelText(2), "Done");
   EXPECT_TRUE(fs::exists(program_.File("ball.html")));
   EXPECT_EQ(ReadBytes(scene), "sphere { 0, 1 }\n");
@@ -513,7 +695,7 @@ TEST_F(WindowTest, FileExitEndsTheProgramFromTheMouseAndFromTheKeys) {
 }
 
 TEST_F(WindowTest, AltCClicksConvertOnlyWhenEnabledAndEnterClicksNothing) {
-  int runs = 0;
+  std::atomic<int> runs = 0;
   WindowServices services = Doubles();
   services.runConversion = [&](const std::string&, const std::string&, const std::string&) {
     ++runs;
@@ -527,7 +709,8 @@ TEST_F(WindowTest, AltCClicksConvertOnlyWhenEnabledAndEnterClicksNothing) {
   EXPECT_EQ(runs, 0) << "a button clicked as the default";
 
   QTest::keyClick(window.txtSource, Qt::Key_C, Qt::AltModifier);
-  EXPECT_TRUE(WaitUntil([&] { return runs == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return window.stbMain->PanelText(2) == "Done"; }));
+  EXPECT_EQ(runs, 1);
 
   Retype(window.txtSource, program_.File("missing.pov"));
   QTest::keyClick(window.txtSource, Qt::Key_C, Qt::AltModifier);
@@ -556,23 +739,12 @@ TEST_F(WindowTest, AFileDroppedOnTheWindowIsTakenAsIfBrowsedTo) {
   Retype(window.txtSource, program_.File("missing.pov"));
   Retype(window.txtTarget, "mine.html");
 
-  const auto drop = [&](const std::string& path) {
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
-    const QPoint inside = window.txtSource->mapTo(window.form, QPoint(5, 5));
-    QDragEnterEvent enter(inside, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window.form, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent dropped(QPointF(inside), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window.form, &dropped);
-    return dropped.isAccepted();
-  };
-  EXPECT_FALSE(drop(program_.Folder().Path().string())) << "a folder";
-  EXPECT_FALSE(drop(program_.File("gone.pov"))) << "a missing file";
+  EXPECT_FALSE(Drop(window, program_.Folder().Path().string())) << "a folder";
+  EXPECT_FALSE(Drop(window, program_.File("gone.pov"))) << "a missing file";
   EXPECT_EQ(TextOf(window.txtSource), program_.File("missing.pov"));
   EXPECT_EQ(TextOf(window.txtTarget), "mine.html");
 
-  EXPECT_TRUE(drop(ball));
+  EXPECT_TRUE(Drop(window, ball));
   EXPECT_EQ(TextOf(window.txtSource), ball);
   EXPECT_EQ(TextOf(window.txtTarget), ball + ".html");
   EXPECT_TRUE(window.cmdConvert->isEnabled());

@@ -56,6 +56,4 @@ void StatusBar::SetPanelText(int position, const std::string& text) {
   Panel(position)->setText(QString::fromStdString(text));
 }
 
-void StatusBar::RepaintPanel(int position) { Panel(position)->repaint(); }
-
 }  // namespace platform

@@ -19,10 +19,9 @@ class StatusBar : public QWidget {
 
   // The text of the panel at `position`; raises 9 for a position that holds no panel.
   std::string PanelText(int position) const;
-  // Sets the text of the panel at `position` (raises 9 as PanelText does). It shows at the
-  // next paint; RepaintPanel shows it at once.
+  // Sets the text of the panel at `position` (raises 9 as PanelText does); it shows at the
+  // next paint.
   void SetPanelText(int position, const std::string& text);
-  void RepaintPanel(int position);
 
   // The panel's own widget, for reading what it shows.
   QLabel* Panel(int position) const;

@@ -6,7 +6,6 @@
 #include <QTest>
 
 #include "platform/Error.h"
-#include "platform/qt/QtTestSupport.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
@@ -41,22 +40,6 @@ TEST(StatusBarTest, PanelsAreAddressedByPositionFromOne) {
     ASSERT_TRUE(error.has_value()) << position;
     EXPECT_EQ(error->Number(), platform::ErrorNumber::SubscriptOutOfRange) << position;
   }
-}
-
-TEST(StatusBarTest, RepaintPanelShowsTheTextWithoutWaitingForTheEventLoop) {
-  QWidget window;
-  platform::StatusBar bar(&window, 1.0, "");
-  bar.setGeometry(0, 0, kWidth, kHeight);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  QCoreApplication::processEvents();
-  qttestsupport::PaintCounter paints;
-  bar.Panel(2)->installEventFilter(&paints);
-
-  bar.SetPanelText(2, "Processing...");
-  EXPECT_EQ(paints.count, 0);
-  bar.RepaintPanel(2);
-  EXPECT_EQ(paints.count, 1);
 }
 
 }  // namespace
