@@ -150,8 +150,7 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out,
       if (IsUnmatchedPattern(scene)) platform::Raise(platform::ErrorNumber::FileNotFound, scene);
       modMain::RunConversion(scene, target, line.style);
     } catch (const platform::Error& error) {
-      // A failure to write the page names the page; any other names the scene.
-      Report(err, error.Source() == target ? target : scene, error);
+      Report(err, modMain::FailedRunPath(error, scene, target), error);
       status = 1;
     }
   }

@@ -74,6 +74,12 @@ QPushButton* NewButton(QWidget* parent, const char* name, const char* caption) {
 
 std::string TextOf(const QLineEdit* box) { return box->text().toStdString(); }
 
+// A failure's description and, on a second line, the file it concerns, where there is one.
+std::string FailureText(const platform::Error& error, const std::string& path) {
+  if (path.empty()) return error.Description();
+  return error.Description() + "\n" + path;
+}
+
 }  // namespace
 
 frmVELMORA::frmVELMORA(WindowServices services)
@@ -274,11 +280,13 @@ void frmVELMORA::cmdConvert_Click() {
           failure = std::current_exception();
         }
         QMetaObject::invokeMethod(
-            this, [this, failure] { EndConversion(failure); }, Qt::QueuedConnection);
+            this, [this, source, target, failure] { EndConversion(source, target, failure); },
+            Qt::QueuedConnection);
       });
 }
 
-void frmVELMORA::EndConversion(std::exception_ptr failure) {
+void frmVELMORA::EndConversion(const std::string& strSource, const std::string& strTarget,
+                               std::exception_ptr failure) {
   conversion_.join();
   SetControlsTakeFocus(true);
   if (!failure) {
@@ -289,7 +297,9 @@ void frmVELMORA::EndConversion(std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const platform::Error& error) {
-    services_.messageBox->Show(std::to_string(error.Number()), error.Description());
+    services_.messageBox->Show(
+        std::to_string(error.Number()),
+        FailureText(error, modMain::FailedRunPath(error, strSource, strTarget)));
   }
 }
 

@@ -80,7 +80,8 @@ class frmVELMORA : public QMainWindow {
   QString DraggedFile(const QMimeData* data) const;
 
   // The end of a run, back on the window's thread: "Done", or the failure's box.
-  void EndConversion(std::exception_ptr failure);
+  void EndConversion(const std::string& strSource, const std::string& strTarget,
+                     std::exception_ptr failure);
   bool Converting() const { return conversion_.joinable(); }
   // Whether `event` is a person's input that a run drops: keys, clicks and the like meant
   // for the boxes and buttons.

@@ -564,20 +564,24 @@ TEST_F(WindowTest, TwoRunsInARowEachEndWithDone) {
   EXPECT_NE(page.find("other.css"), std::string::npos);
 }
 
-TEST_F(WindowTest, AFailedRunShowsItsErrorAndLeavesTheWindowAsItWas) {
+// The box's title is the error's number; its text the description and, on a second line,
+// the file concerned: the page when the page failed, the scene otherwise.
+TEST_F(WindowTest, AFailedRunShowsItsErrorAndFileAndLeavesTheWindowAsItWas) {
   const std::string scene = Scene("ball.pov");
   const std::string page = program_.File("ball.pov.html");
   const struct {
     const char* what;
     std::function<void(Window&)> spoil;
     int number;
+    std::string path;
   } cases[] = {
-      {"the scene is gone", [&](Window&) { fs::remove(scene); }, number::FileNotFound},
+      {"the scene is gone", [&](Window&) { fs::remove(scene); }, number::FileNotFound, scene},
       {"the target's folder is missing",
-       [&](Window& w) { Retype(w.txtTarget, program_.File("no/p.html")); }, number::PathNotFound},
+       [&](Window& w) { Retype(w.txtTarget, program_.File("no/p.html")); }, number::PathNotFound,
+       program_.File("no/p.html")},
       {"the target is a folder",
        [&](Window& w) { Retype(w.txtTarget, program_.Folder().Path().string()); },
-       number::PathFileAccessError},
+       number::PathFileAccessError, program_.Folder().Path().string()},
   };
   for (const auto& c : cases) {
     Scene("ball.pov");
@@ -592,7 +596,8 @@ TEST_F(WindowTest, AFailedRunShowsItsErrorAndLeavesTheWindowAsItWas) {
     Convert(window);
     ASSERT_EQ(box_->shown.size(), 1u) << c.what;
     EXPECT_EQ(box_->shown[0].title, std::to_string(c.number)) << c.what;
-    EXPECT_EQ(box_->shown[0].text, platform::DescriptionOf(c.number)) << c.what;
+    EXPECT_EQ(box_->shown[0].text, std::string(platform::DescriptionOf(c.number)) + "\n" + c.path)
+        << c.what;
     EXPECT_EQ(box_->shown[0].panel2, "") << c.what;
     EXPECT_EQ(window.stbMain->PanelText(2), "") << c.what << ": never \"Done\" after a failure";
     EXPECT_EQ(TextOf(window.txtSource), source) << c.what;
@@ -612,8 +617,10 @@ TEST_F(WindowTest, AnyErrorARunRaisesShowsInTheBoxAndTheWindowTakesInputAgain) {
     platform::Error error;
     std::string text;
   } cases[] = {
-      {{75, page, "The page would replace its own scene"}, "The page would replace its own scene"},
-      {{53, scene, "Not a regular file"}, "Not a regular file"},
+      {{75, page, "The page would replace its own scene"},
+       "The page would replace its own scene\n" + page},
+      {{53, scene, "Not a regular file"}, "Not a regular file\n" + scene},
+      {{6, "HighlightLines", "Overflow"}, "Overflow\n" + scene},
   };
   for (const auto& c : cases) {
     HeldRun run;
@@ -635,6 +642,16 @@ TEST_F(WindowTest, AnyErrorARunRaisesShowsInTheBoxAndTheWindowTakesInputAgain) {
   }
 }
 
+TEST_F(WindowTest, AnEmptyTargetFailsWithTheDescriptionAlone) {
+  Scene("velmora.pov");
+  Window& window = Open();
+  Retype(window.txtTarget, "");
+  Convert(window);
+  ASSERT_EQ(box_->shown.size(), 1u);
+  EXPECT_EQ(box_->shown[0].text, platform::DescriptionOf(std::stoi(box_->shown[0].title)))
+      << "no second line without a path";
+}
+
 TEST_F(WindowTest, AfterTheFailureBoxTheWindowTakesInputAndConvertsAgain) {
   const std::string scene = Scene("ball.pov");
   WindowServices services = Doubles();
@@ -642,13 +659,15 @@ TEST_F(WindowTest, AfterTheFailureBoxTheWindowTakesInputAndConvertsAgain) {
   box_ = nullptr;
   Window& window = Open(std::move(services));
   Retype(window.txtSource, scene);
-  Retype(window.txtTarget, program_.File("missing folder/ball.html"));
+  const std::string missing = program_.File("missing folder/ball.html");
+  Retype(window.txtTarget, missing);
 
   bool boxShown = false;
   qttestsupport::WhenShown<QMessageBox>([&](QMessageBox* box) {
     boxShown = true;
     EXPECT_EQ(box->windowTitle(), "76");
-    EXPECT_EQ(box->text().toStdString(), platform::DescriptionOf(number::PathNotFound));
+    EXPECT_EQ(box->text().toStdString(),
+              std::string(platform::DescriptionOf(number::PathNotFound)) + "\n" + missing);
     QTest::keyClick(box, Qt::Key_Return);
   });
   Convert(window);

@@ -33,4 +33,9 @@ void RunConversion(const std::string& strSource, const std::string& strTarget,
                         convert::ConversionPolicy::ForThisMachine());
 }
 
+const std::string& FailedRunPath(const platform::Error& error, const std::string& strSource,
+                                 const std::string& strTarget) {
+  return error.Source() == strTarget ? strTarget : strSource;
+}
+
 }  // namespace modMain

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Error.h"
 #include "platform/FileSystemObject.h"
 
 namespace modMain {
@@ -28,5 +29,10 @@ void Main();
 // at `strTarget` is then left as it was.
 void RunConversion(const std::string& strSource, const std::string& strTarget,
                    const std::string& strStyle);
+
+// The path that a failed run's `error` concerns, for telling a person: the page when the
+// page failed, the scene otherwise.
+const std::string& FailedRunPath(const platform::Error& error, const std::string& strSource,
+                                 const std::string& strTarget);
 
 }  // namespace modMain
