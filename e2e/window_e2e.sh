@@ -31,8 +31,13 @@ source "$(dirname "$0")/virtual_display.sh"
 velmora_pid=""
 velmora_status=""
 
+# Says what failed, with what the program printed, and ends the test.
 fail() {
   echo "FAILED: $*" >&2
+  if [ -s "$work/velmora.log" ]; then
+    echo "velmora printed:" >&2
+    tail -n 20 "$work/velmora.log" >&2
+  fi
   exit 1
 }
 
