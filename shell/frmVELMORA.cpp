@@ -23,6 +23,7 @@
 #include "convert/modCSS.h"
 #include "platform/Error.h"
 #include "platform/ProgramFolder.h"
+#include "platform/TextCodec.h"
 
 namespace {
 
@@ -74,10 +75,11 @@ QPushButton* NewButton(QWidget* parent, const char* name, const char* caption) {
 
 std::string TextOf(const QLineEdit* box) { return box->text().toStdString(); }
 
-// A failure's description and, on a second line, the file it concerns, where there is one.
+// A failure's description and, on a second line, the file it concerns, where there is one;
+// a name's own control characters are shown escaped, so that it stays on its line.
 std::string FailureText(const platform::Error& error, const std::string& path) {
   if (path.empty()) return error.Description();
-  return error.Description() + "\n" + path;
+  return error.Description() + "\n" + platform::PrintableText(path);
 }
 
 }  // namespace

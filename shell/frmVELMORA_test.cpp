@@ -642,6 +642,20 @@ TEST_F(WindowTest, AnyErrorARunRaisesShowsInTheBoxAndTheWindowTakesInputAgain) {
   }
 }
 
+TEST_F(WindowTest, AFileNameWithControlCharactersStaysOnTheBoxsSecondLine) {
+  const std::string scene = Scene("two\nlines\x7f.pov");
+  HeldRun run;
+  run.failure = platform::Error(number::FileNotFound, scene, "Not a regular file");
+  Window& window = OpenHeld(run);
+  ASSERT_TRUE(Drop(window, scene));
+  ASSERT_EQ(TextOf(window.txtSource), scene);
+  Click(window.cmdConvert);
+  ASSERT_TRUE(run.WaitStarted());
+  run.Release();
+  ASSERT_TRUE(WaitUntil([&] { return !box_->shown.empty(); }));
+  EXPECT_EQ(box_->shown[0].text, "Not a regular file\n" + program_.File("two\\nlines\\x7F.pov"));
+}
+
 TEST_F(WindowTest, AnEmptyTargetFailsWithTheDescriptionAlone) {
   Scene("velmora.pov");
   Window& window = Open();
