@@ -7,7 +7,8 @@
 #       box and no window; Enter on the box ends the program with a status other than 0.
 #   window_e2e.sh VELMORA SAMPLE_SCENE long-run  during a run of a large scene the window,
 #       unmapped and mapped again, paints itself and keys typed are dropped (a second Alt+C
-#       converts the same scene again); Esc during a third run ends the program at once.
+#       converts the same scene again); Esc during a third run ends the program at once and
+#       leaves no temporary file.
 # Exit status 77 (skipped) when Xvfb, xdotool or xwininfo is missing (long-run: or ImageMagick
 # or taskset).
 set -euo pipefail
@@ -120,6 +121,11 @@ page_replaced() {
   [ "$(page_identity "$1")" != "$2" ]
 }
 
+# Whether a file other than the scene and its page is in the scenes folder.
+page_being_written() {
+  ls -A "$1" | grep -qv -e '^large\.pov$' -e '^large\.pov\.html$'
+}
+
 # A scene whose run outlasts what is done to the window meanwhile, with the program held to
 # one processor: 400 MB of short words that are looked up but are no keywords, so that the
 # page is hardly larger than the scene.
@@ -135,8 +141,9 @@ run_long_run() {
   large_scene "$scene"
   start_display
   # On one processor, as on the smallest machine: the run takes its time, and the window's
-  # thread shares the processor with it.
-  start_velmora taskset -c 0
+  # thread shares the processor with it. Pages are written under a temporary name, which
+  # Esc during a run must not leave behind.
+  start_velmora env VELMORA_NAMED_TEMPORARY_FILES=1 taskset -c 0
   find_window
   xdotool key --clearmodifiers ctrl+a BackSpace
   xdotool type --delay 5 "$scene"
@@ -161,11 +168,13 @@ run_long_run() {
   first=$(page_identity "$page")
 
   xdotool key --clearmodifiers alt+c
-  sleep 0.2
+  wait_for page_being_written "$work/scenes" || fail "the third run wrote no temporary page"
   xdotool key Escape
   wait_for_exit
   [ "$velmora_status" = 0 ] || fail "Esc during a run ended the program with status $velmora_status"
   [ "$(page_identity "$page")" = "$first" ] || fail "the page was replaced after Esc"
+  [ "$(ls -A "$work/scenes")" = "$(printf 'large.pov\nlarge.pov.html')" ] ||
+    fail "Esc during a run left behind: $(ls -A "$work/scenes")"
   echo "passed: painted during the run ($colours colours), typed keys dropped, Esc ended it"
 }
 
