@@ -133,6 +133,22 @@ large_scene() {
   head -c 400000000 <(yes 'qa qb qc qd qe qf qg qh qi qj qk ql qm qn qo qp qq qr qs qt qu') >"$1"
 }
 
+# Presses Alt+C until CONDITION holds. The window takes Convert again only once it has shown
+# the run before it done, a moment after that run's page is in place; a press before that is
+# dropped, as every input during a run is.
+convert_until() {
+  local tries=$((patience * 2)) wait
+  until "$@" >/dev/null 2>&1; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    xdotool key --clearmodifiers alt+c
+    for wait in 1 2 3 4 5; do
+      ! "$@" >/dev/null 2>&1 || return 0
+      sleep 0.1
+    done
+  done
+}
+
 run_long_run() {
   require_tools import identify taskset
   patience=60  # a run on one processor, beside other tests, takes a while
@@ -162,13 +178,11 @@ run_long_run() {
   wait_for test -s "$page" || fail "no page at $page"
   first=$(page_identity "$page")
 
-  xdotool key --clearmodifiers alt+c
-  wait_for page_replaced "$page" "$first" ||
+  convert_until page_replaced "$page" "$first" ||
     fail "a second Alt+C converted nothing: the keys typed during the first run were replayed"
   first=$(page_identity "$page")
 
-  xdotool key --clearmodifiers alt+c
-  wait_for page_being_written "$work/scenes" || fail "the third run wrote no temporary page"
+  convert_until page_being_written "$work/scenes" || fail "the third run wrote no temporary page"
   xdotool key Escape
   wait_for_exit
   [ "$velmora_status" = 0 ] || fail "Esc during a run ended the program with status $velmora_status"
