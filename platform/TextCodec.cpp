@@ -38,30 +38,45 @@ bool IsContinuation(Byte b) { return (b & 0xC0) == 0x80; }
 
 // The length of the strict UTF-8 sequence of two or more bytes at `p`; 0 when the bytes
 // there form none (bad lead byte, overlong form, surrogate, past U+10FFFF, truncated).
-std::size_t MultiByteSequenceLength(const Byte* p, const Byte* end) {
-  const Byte lead = p[0];
-  const std::size_t available = static_cast<std::size_t>(end - p);
-  if (lead >= 0xC2 && lead <= 0xDF) return available >= 2 && IsContinuation(p[1]) ? 2 : 0;
-  // The second byte's range is where overlong forms, surrogates and the top limit are excluded.
+// What a lead byte of two or more bytes asks of its sequence: its length, and the range of
+// its second byte, where overlong forms, surrogates and the top limit are excluded. A length
+// of 0 for a byte that leads no sequence.
+struct SequenceShape {
+  std::size_t length = 0;
   Byte low = 0x80;
   Byte high = 0xBF;
-  std::size_t length = 0;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
+};
+
+SequenceShape ShapeOf(Byte lead) {
+  SequenceShape shape;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    shape.length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    shape.length = 3;
+    if (lead == 0xE0) shape.low = 0xA0;
+    if (lead == 0xED) shape.high = 0x9F;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
+    shape.length = 4;
+    if (lead == 0xF0) shape.low = 0x90;
+    if (lead == 0xF4) shape.high = 0x8F;
   }
-  if (available < length || p[1] < low || p[1] > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (!IsContinuation(p[i])) return 0;
+  return shape;
+}
+
+// Whether the first `available` bytes of the sequence at `p` fit its shape.
+bool FitsShape(const Byte* p, std::size_t available, const SequenceShape& shape) {
+  if (available > 1 && (p[1] < shape.low || p[1] > shape.high)) return false;
+  for (std::size_t i = 2; i < available; ++i) {
+    if (!IsContinuation(p[i])) return false;
   }
-  return length;
+  return true;
+}
+
+std::size_t MultiByteSequenceLength(const Byte* p, const Byte* end) {
+  const SequenceShape shape = ShapeOf(p[0]);
+  const std::size_t available = static_cast<std::size_t>(end - p);
+  if (shape.length == 0 || available < shape.length) return 0;
+  return FitsShape(p, shape.length, shape) ? shape.length : 0;
 }
 
 char32_t DecodeSequence(const Byte* p, std::size_t length) {
@@ -83,30 +98,9 @@ bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 // A UTF-8 sequence of two or more bytes that the end of the piece cuts short: its lead byte
 // and every byte there is so far could still make a valid sequence.
 bool IsCutShortSequence(const Byte* p, const Byte* end) {
-  const Byte lead = p[0];
-  std::size_t length = 0;
-  Byte low = 0x80;
-  Byte high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return false;
-  }
+  const SequenceShape shape = ShapeOf(p[0]);
   const std::size_t available = static_cast<std::size_t>(end - p);
-  if (available >= length) return false;
-  if (available > 1 && (p[1] < low || p[1] > high)) return false;
-  for (std::size_t i = 2; i < available; ++i) {
-    if (!IsContinuation(p[i])) return false;
-  }
-  return true;
+  return shape.length != 0 && available < shape.length && FitsShape(p, available, shape);
 }
 
 DecodedPiece DecodeUtf8Piece(std::string_view bytes, bool last, std::string& out) {
