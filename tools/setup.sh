@@ -12,6 +12,8 @@ packages=(
   python3 time                                # scene generator, peak-memory figures
   g++-mingw-w64-x86-64-posix mingw-w64-tools  # the Windows cross build
   wine wine64 googletest                      # its tests under Wine, GoogleTest built for it
+  dpkg-dev lintian                            # the Debian package and its check
+  debootstrap                                 # tools/fresh-debian.sh
 )
 
 missing=()
@@ -20,7 +22,7 @@ for package in "${packages[@]}"; do
     missing+=("$package")
 done
 # Node.js may come from elsewhere than Debian, with its own npm: what counts is the command.
-command -v npm >/dev/null || missing+=(nodejs npm)
+command -v npm >/dev/null || missing+=(nodejs npm ca-certificates)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""

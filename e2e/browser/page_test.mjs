@@ -12,7 +12,7 @@ import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { pathToFileURL } from "node:url";
+import { fileURLToPath, pathToFileURL } from "node:url";
 
 const kSkipped = 77;
 
@@ -176,7 +176,7 @@ async function Main() {
   try {
     ({ chromium } = await import("playwright-core"));
   } catch {
-    Skip(`playwright-core is not installed: run "npm ci" in ${import.meta.dirname}`);
+    Skip(`playwright-core is not installed: run "npm ci" in ${path.dirname(fileURLToPath(import.meta.url))}`);
   }
 
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "velmora-browser-"));

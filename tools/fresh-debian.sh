@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Tries this checkout as a new user would, on a fresh Debian 12 built with debootstrap in a
+# temporary folder (Debian's own packages only), then removes that system again.
+#
+#   bash tools/fresh-debian.sh            clones the checkout's commit into /root (a folder
+#                                         only root may enter) and runs the README's two
+#                                         commands there: tools/run.sh, then tools/test.sh
+#   bash tools/fresh-debian.sh --package  builds the Debian package here, checks it with
+#                                         lintian, installs it there with apt-get and
+#                                         converts a scene as an ordinary user
+#
+# Needs root, debootstrap and the Debian mirror; downloads a whole system, so it is not part
+# of the test run. The full output stays in a log file whose path the summary names.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source=$PWD
+
+mode=readme
+case "${1:-}" in
+  "") ;;
+  --package) mode=package ;;
+  *) echo "usage: bash tools/fresh-debian.sh [--package]" >&2; exit 2 ;;
+esac
+[ "$(id -u)" -eq 0 ] || { echo "fresh-debian: needs root (debootstrap and chroot)" >&2; exit 1; }
+command -v debootstrap >/dev/null || bash tools/setup.sh
+
+mirror=http://deb.debian.org/debian
+security=http://deb.debian.org/debian-security
+work=$(mktemp -d /var/tmp/velmora-fresh-debian.XXXXXX)
+tree=$work/tree
+log=$(mktemp /var/tmp/velmora-fresh-debian-$mode.XXXXXX.log)
+# The tree's mounts live in a mount namespace of their own (see InTree), so nothing of the
+# host is mounted below the tree when it is removed.
+trap 'rm -rf --one-file-system "$work"' EXIT
+
+step() { printf 'fresh-debian: %s\n' "$*" | tee -a "$log"; }
+
+# Runs a command as root inside the tree, with the environment of a fresh login: its own
+# /proc, /sys and /dev, in a private mount namespace that ends with the command.
+InTree() {
+  unshare --mount --propagation private -- bash -euc '
+    tree=$1; shift
+    mount --bind "$tree" "$tree"    # the tree is a mount of its own, as a real root is
+    mount -t proc proc "$tree/proc"
+    mount -t sysfs sysfs "$tree/sys"
+    mount --rbind /dev "$tree/dev"
+    exec chroot "$tree" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
+      PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"' \
+    in-tree "$tree" "$@"
+}
+
+MakeTree() {
+  step "debootstrap bookworm into $tree"
+  debootstrap --variant=minbase bookworm "$tree" "$mirror" >>"$log" 2>&1
+  cat >"$tree/etc/apt/sources.list" <<EOF
+deb $mirror bookworm main
+deb $mirror bookworm-updates main
+deb $security bookworm-security main
+EOF
+  cp /etc/resolv.conf "$tree/etc/resolv.conf"
+  InTree apt-get update -qq >>"$log" 2>&1
+}
+
+Readme() {
+  local commit
+  commit=$(git rev-parse HEAD)
+  step "clone of $commit into /root/velmora"
+  git clone --quiet --no-checkout "$source" "$tree/root/velmora"
+  git -C "$tree/root/velmora" checkout --quiet "$commit"
+  chmod 700 "$tree/root"
+  for command in "bash tools/run.sh" "bash tools/test.sh"; do
+    step "$command"
+    if ! InTree bash -c "cd /root/velmora && $command" >>"$log" 2>&1; then
+      step "FAILED: $command (the end of $log):"
+      tail -n 40 "$log"
+      exit 1
+    fi
+    # ctest's verdict for each suite the command ran.
+    grep -E '^[0-9]+% tests passed' "$log" | tail -n 3 | sed 's/^/fresh-debian:   /' || true
+  done
+  step "PASSED: the README's commands on a fresh Debian 12"
+}
+
+Package() {
+  step "building the package"
+  cmake -S "$source" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DVELMORA_BUILD_TESTS=OFF >>"$log" 2>&1
+  cmake --build "$work/build" >>"$log" 2>&1
+  (cd "$work/build" && cpack -G DEB) >>"$log" 2>&1
+  local deb
+  deb=$(ls "$work"/build/velmora_*_amd64.deb)
+  step "built $(basename "$deb")"
+  step "lintian's findings:"
+  lintian --info "$deb" 2>&1 | tee -a "$log" | sed 's/^/fresh-debian:   /' || true
+
+  MakeTree
+  cp "$deb" "$tree/tmp/"
+  step "apt-get install ./$(basename "$deb")"
+  InTree bash -c "cd /tmp && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./$(basename "$deb")" \
+    >>"$log" 2>&1
+  local before after
+  before=$(InTree ls -l /usr/lib/velmora)
+  step "converting a scene as nobody"
+  InTree runuser -u nobody -- bash -euc '
+    cd "$(mktemp -d)"
+    cp /usr/share/doc/velmora/velmora.pov .
+    velmora-convert --version
+    velmora-convert --copy-stylesheet velmora.pov
+    grep -q "<pre>" velmora.pov.html
+    cmp velmora.css /usr/lib/velmora/velmora.css
+    ls -l' 2>&1 | tee -a "$log" | sed 's/^/fresh-debian:   /'
+  after=$(InTree ls -l /usr/lib/velmora)
+  [ "$before" = "$after" ] || { step "FAILED: the run changed /usr/lib/velmora"; exit 1; }
+  step "PASSED: the package installs with apt-get and converts as an ordinary user"
+}
+
+step "log: $log"
+case $mode in
+  readme) MakeTree; Readme ;;
+  package) Package ;;
+esac
