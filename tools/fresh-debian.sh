@@ -58,6 +58,11 @@ deb $mirror bookworm-updates main
 deb $security bookworm-security main
 EOF
   cp /etc/resolv.conf "$tree/etc/resolv.conf"
+  # Where this machine reaches the registries through a proxy of its own, it trusts that
+  # proxy's certificate authority; the fresh system gets the same local certificates (an
+  # ordinary machine has none) for ca-certificates to take in when it is installed.
+  mkdir -p "$tree/usr/local/share/ca-certificates"
+  cp -r /usr/local/share/ca-certificates/. "$tree/usr/local/share/ca-certificates/" 2>/dev/null || true
   InTree apt-get update -qq >>"$log" 2>&1
 }
 
