@@ -1,13 +1,12 @@
 #include "convert/modCSS.h"
 
 #include "platform/ProgramFolder.h"
-#include "platform/TextOutputFile.h"
 
 namespace modCSS {
 
 void CreateStyleSheet() {
-  platform::WriteTextFile(
-      platform::ProgramFilePath(kStyleSheetFileName),
+  platform::WriteProgramFile(
+      kStyleSheetFileName,
       {
           R"(body {  font-family: "Arial, Helvetica, sans-serif"; color: #003300; background-color: #FFFFFF; font-size: normal})",
           "",

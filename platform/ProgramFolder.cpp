@@ -6,6 +6,7 @@
 
 #include "platform/Error.h"
 #include "platform/Path.h"
+#include "platform/TextOutputFile.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -82,6 +83,17 @@ std::string FindProgramFile(std::string_view name) {
     if (EqualIgnoringAsciiCase(candidate, name)) return ProgramFilePath(candidate);
   }
   return exact;
+}
+
+void WriteProgramFile(std::string_view name, const std::vector<std::string_view>& lines) {
+  try {
+    WriteTextFile(ProgramFilePath(name), lines);
+  } catch (const Error& error) {
+    if (error.Number() != ErrorNumber::PermissionDenied) throw;
+    throw Error(error.Number(), ProgramFolder(),
+                "Program folder cannot be written (" + std::string(name) + " is missing)",
+                error.HelpFile(), error.HelpContext());
+  }
 }
 
 void SetProgramFolder(std::string folder) { FolderOverride() = std::move(folder); }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -18,6 +19,11 @@ std::string ProgramFilePath(std::string_view name);
 // case of its name: the exact name first, then any name differing only in ASCII case.
 // When none exists, the exact path, so that a writer creates the file under that name.
 std::string FindProgramFile(std::string_view name);
+
+// Writes `lines` as the program folder's file `name`, as WriteTextFile does. The file is
+// written only because it is missing, so a refusal (error 70) is the folder's: the error
+// then names the program folder and says that it cannot be written, its number kept.
+void WriteProgramFile(std::string_view name, const std::vector<std::string_view>& lines);
 
 // Makes ProgramFolder() answer `folder` from now on; an empty text restores the real one.
 void SetProgramFolder(std::string folder);

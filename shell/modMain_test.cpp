@@ -60,6 +60,26 @@ TEST(Main, DefaultsProgramWritesWhatAFirstStartWrites) {
   }
 }
 
+TEST(Main, AMissingFileInAProgramFolderThatCannotBeWrittenNamesTheFolder) {
+  if (testsupport::RunningAsRoot()) GTEST_SKIP() << "root writes into every folder";
+  testsupport::ProgramFolderScope program;
+  modMain::Main();
+  const fs::path folder = program.Folder().Path();
+  for (const char* missing : {"keywords.txt", "operators.txt", "velmora.css"}) {
+    SCOPED_TRACE(missing);
+    fs::remove(program.File(missing));
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    auto error = testsupport::ErrorOf(modMain::Main);
+    fs::permissions(folder, fs::perms::owner_all);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->Number(), platform::ErrorNumber::PermissionDenied);
+    EXPECT_EQ(error->Source(), folder.string());
+    EXPECT_EQ(error->Description(),
+              "Program folder cannot be written (" + std::string(missing) + " is missing)");
+    modMain::Main();  // writable again: the file is back
+  }
+}
+
 class RunConversionTest : public ::testing::Test {
  protected:
   void SetUp() override { modMain::Main(); }

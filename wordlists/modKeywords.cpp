@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "platform/ProgramFolder.h"
-#include "platform/TextOutputFile.h"
 #include "wordlists/ListFile.h"
 
 namespace modKeywords {
@@ -124,8 +123,8 @@ void LoadKeywords() {
 }
 
 void CreateKeywordsFile() {
-  platform::WriteTextFile(platform::ProgramFilePath(kKeywordsFileName),
-                          {std::begin(kDefaultKeywords), std::end(kDefaultKeywords)});
+  platform::WriteProgramFile(kKeywordsFileName,
+                             {std::begin(kDefaultKeywords), std::end(kDefaultKeywords)});
 }
 
 bool IsKeyword(std::string_view word) {

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "platform/ProgramFolder.h"
-#include "platform/TextOutputFile.h"
 #include "wordlists/ListFile.h"
 
 namespace modOperators {
@@ -49,8 +48,8 @@ void LoadOperators() {
 }
 
 void CreateOperatorsFile() {
-  platform::WriteTextFile(platform::ProgramFilePath(kOperatorsFileName),
-                          {std::begin(kDefaultOperators), std::end(kDefaultOperators)});
+  platform::WriteProgramFile(kOperatorsFileName,
+                             {std::begin(kDefaultOperators), std::end(kDefaultOperators)});
 }
 
 bool IsOperator(std::string_view text) {
