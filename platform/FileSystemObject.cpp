@@ -40,6 +40,8 @@ std::size_t SizeHint(const std::string& path) {
   Raise(errnoValue == EISDIR ? ErrorNumber::PathFileAccessError : ErrorNumber::DeviceIOError, path);
 }
 
+}  // namespace
+
 std::string ReadWholeFile(const std::string& path) {
   errno = 0;
   FileHandle file(OpenForReading(path));
@@ -60,6 +62,8 @@ std::string ReadWholeFile(const std::string& path) {
   bytes.resize(used);
   return bytes;
 }
+
+namespace {
 
 // A path that exists but is no file to read is still "not found" as a file, said for what it is.
 [[noreturn]] void RaiseNotARegularFile(bool isFolder, const std::string& path) {

@@ -104,6 +104,9 @@ class File {
   std::string path_;
 };
 
+// The bytes of the file at `path`, as they are; raises the file's error as GetFile does.
+std::string ReadWholeFile(const std::string& path);
+
 class FileSystemObject {
  public:
   // True only for an existing regular file (or a link to one); never raises.

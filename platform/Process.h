@@ -1,4 +1,5 @@
-// Ending the process at once, with no further code of the program running.
+// Ending the process at once, with no further code of the program running; what the
+// process's standard error is.
 #pragma once
 
 namespace platform {
@@ -7,5 +8,8 @@ namespace platform {
 // streams and ends the process with `status`; no destructors, no exit handlers, no window
 // events run after it.
 [[noreturn]] void EndProcess(int status);
+
+// True when standard error goes to a terminal (and so a person watches it).
+bool StandardErrorIsTerminal();
 
 }  // namespace platform

@@ -2,15 +2,24 @@
 // command line, each failure reported on its own line and the rest still converted.
 #pragma once
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace shell {
 
+// What the run's standard error goes to: on a terminal, a run that takes longer than
+// `progressDelay` shows a progress line.
+struct ConsoleOptions {
+  bool isTerminal = false;
+  std::chrono::steady_clock::duration progressDelay = std::chrono::seconds(1);
+};
+
 // Runs `velmora-convert` with `args` (without the program name). Returns the exit status:
 // 0 when every page was written, 1 when any conversion (or start-up) failed, 2 for a wrong
 // command line.
-int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                      const ConsoleOptions& console = {});
 
 }  // namespace shell

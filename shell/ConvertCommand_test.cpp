@@ -1,7 +1,9 @@
 #include "shell/ConvertCommand.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
 #include <sstream>
 
 #include "platform/ProgramFolder.h"
@@ -39,6 +41,9 @@ TEST_F(ConvertCommandTest, WrongCommandLinesExitWithTwoAndTheUsage) {
       {"--colour", scene},
       {"--output", "page.html", scene, scene},
       {"--style", "x.css"},
+      {"--output-dir"},
+      {"--output", "page.html", "--output-dir", "site", scene},
+      {"--output", "page.html", "--recursive", scene},
   };
   for (const auto& args : cases) {
     EXPECT_EQ(Run(args), 2) << testing::PrintToString(args);
@@ -49,8 +54,7 @@ TEST_F(ConvertCommandTest, WrongCommandLinesExitWithTwoAndTheUsage) {
 
 TEST_F(ConvertCommandTest, HelpPrintsTheUsage) {
   EXPECT_EQ(Run({"--help"}), 0);
-  EXPECT_EQ(out_.str().rfind("Usage: velmora-convert [--style=HREF] [--output=PAGE] SCENE...", 0),
-            0u);
+  EXPECT_EQ(out_.str().rfind("Usage: velmora-convert [OPTION]... SCENE...", 0), 0u);
   EXPECT_TRUE(err_.str().empty());
 }
 
@@ -109,10 +113,11 @@ TEST_F(ConvertCommandTest, MessagesStayOnOneLine) {
 TEST_F(ConvertCommandTest, ASourceThatIsNoFileIsReportedForWhatItIs) {
   fs::create_directory(program_.File("folder.pov"));
   EXPECT_EQ(Run({program_.File("folder.pov"), testsupport::kNullDevice}), 1);
-  EXPECT_EQ(err_.str(), "velmora-convert: " + program_.File("folder.pov") +
-                            ": Path is a folder (error 53)\n"
-                            "velmora-convert: " +
-                            testsupport::kNullDevice + ": Not a regular file (error 53)\n");
+  EXPECT_EQ(testsupport::SplitConvertMessages(err_.str()).failures,
+            "velmora-convert: " + program_.File("folder.pov") +
+                ": Path is a folder (error 53)\n"
+                "velmora-convert: " +
+                testsupport::kNullDevice + ": Not a regular file (error 53)\n");
 }
 
 TEST_F(ConvertCommandTest, DoubleDashEndsTheOptions) {
@@ -130,9 +135,41 @@ TEST_F(ConvertCommandTest, AFailureIsReportedAndTheOtherScenesStillConvert) {
   const std::string blocked = Scene("blocked.pov");
   fs::create_directory(blocked + ".html");
   EXPECT_EQ(Run({missing, blocked, good}), 1);
-  EXPECT_EQ(err_.str(), "velmora-convert: " + missing + ": File not found (error 53)\n" +
-                            "velmora-convert: " + blocked + ".html: Path/File access error (error 75)\n");
+  const testsupport::ConvertMessages messages = testsupport::SplitConvertMessages(err_.str());
+  EXPECT_EQ(messages.failures, "velmora-convert: " + missing + ": File not found (error 53)\n" +
+                                   "velmora-convert: " + blocked +
+                                   ".html: Path/File access error (error 75)\n");
+  EXPECT_EQ(messages.summary, "velmora-convert: 1 page written, 2 failed, T s");
   EXPECT_TRUE(fs::exists(good + ".html"));
+}
+
+TEST_F(ConvertCommandTest, ProgressShowsOnlyOnATerminalOnceTheRunHasTakenItsTime) {
+  const std::string a = Scene("a.pov"), missing = program_.File("missing.pov"), b = Scene("b.pov");
+  const std::string progress = "\rvelmora-convert: ";
+  const std::string clear = "\r\x1b[K";
+  const std::string failure = "velmora-convert: " + missing + ": File not found (error 53)\n";
+
+  EXPECT_EQ(shell::RunConvertCommand({a, missing, b}, out_, err_, {true, {}}), 1);
+  testsupport::ConvertMessages messages = testsupport::SplitConvertMessages(err_.str());
+  EXPECT_EQ(messages.failures, progress + "1 of 3 scenes\x1b[K" + clear + failure + progress +
+                                   "2 of 3 scenes\x1b[K" + progress + "3 of 3 scenes\x1b[K" +
+                                   clear);
+  EXPECT_EQ(messages.summary, "velmora-convert: 2 pages written, 1 failed, T s");
+
+  const shell::ConsoleOptions notShown[] = {{false, {}}, {true, std::chrono::seconds(1)}};
+  for (const shell::ConsoleOptions& console : notShown) {
+    err_.str({});
+    EXPECT_EQ(shell::RunConvertCommand({a, missing, b}, out_, err_, console), 1);
+    EXPECT_EQ(testsupport::SplitConvertMessages(err_.str()).failures, failure);
+  }
+}
+
+TEST_F(ConvertCommandTest, ASingleSceneGetsNoSummary) {
+  const std::string a = Scene("a.pov");
+  EXPECT_EQ(Run({a}), 0);
+  EXPECT_EQ(Run({program_.File("missing.pov")}), 1);
+  EXPECT_EQ(err_.str(),
+            "velmora-convert: " + program_.File("missing.pov") + ": File not found (error 53)\n");
 }
 
 TEST_F(ConvertCommandTest, StartUpFailureIsReportedWithStatusOne) {

@@ -4,13 +4,15 @@
 #include <vector>
 
 #include "platform/CommandLine.h"
+#include "platform/Process.h"
 #include "shell/ConvertCommand.h"
 
 namespace {
 
 int Run(const std::vector<std::string>& args) {
   platform::WriteStandardStreamsUnchanged();
-  int status = shell::RunConvertCommand(args, std::cout, std::cerr);
+  int status = shell::RunConvertCommand(args, std::cout, std::cerr,
+                                        {.isTerminal = platform::StandardErrorIsTerminal()});
   std::cout.flush();
   return status;
 }

@@ -224,7 +224,7 @@ TEST_F(ConvertProgramTest, SceneThatVanishesBeforeTheRunFailsWith53AndTheNextSce
 
   Outcome outcome = Convert({"gone.pov", "next.pov"});
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err, Error53Line("gone.pov"));
+  EXPECT_EQ(testsupport::SplitConvertMessages(outcome.err).failures, Error53Line("gone.pov"));
   EXPECT_EQ(ReadBytes(Work("gone.pov.html")), earlierPage);
   EXPECT_EQ(testsupport::PageText(ReadBytes(Work("next.pov.html"))),
             std::vector<std::string>{"sphere { 0, 1 }"});
@@ -493,7 +493,8 @@ TEST_F(ConvertProgramTest, APageNeverReplacesItsOwnSceneAndTheNextSceneConverts)
   fs::create_symlink("s.pov", Work("s.pov.html"));
   Outcome outcome = Convert({"s.pov", "next.pov"});
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err, "velmora-convert: s.pov.html: " + refusal);
+  EXPECT_EQ(testsupport::SplitConvertMessages(outcome.err).failures,
+            "velmora-convert: s.pov.html: " + refusal);
   EXPECT_EQ(ReadBytes(Work("s.pov")), scene);
   EXPECT_EQ(testsupport::PageText(ReadBytes(Work("next.pov.html"))),
             std::vector<std::string>{"sphere { 0, 1 }"});
@@ -513,7 +514,7 @@ TEST_F(ConvertProgramTest, ASourceThatIsNoFileIsReportedForWhatItIs) {
   ASSERT_EQ(mkfifo(Work("fifo.pov").c_str(), 0600), 0);
   Outcome outcome = Convert({"folder.pov", "fifo.pov", "/dev/null", "next.pov"});
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err,
+  EXPECT_EQ(testsupport::SplitConvertMessages(outcome.err).failures,
             "velmora-convert: folder.pov: Path is a folder (error 53)\n"
             "velmora-convert: fifo.pov: Not a regular file (error 53)\n"
             "velmora-convert: /dev/null: Not a regular file (error 53)\n");
@@ -674,6 +675,160 @@ TEST_F(ConvertProgramTest, AnInterruptedRunLeavesNoTemporaryFileAndTheEarlierPag
   }
   EXPECT_GE(interrupted, runs - 2) << "runs that ended before the signal came";
 #endif
+}
+
+// Every file and link under `root`, as paths relative to it.
+std::set<std::string> FilesUnder(const fs::path& root) {
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_directory() || entry.is_symlink()) {
+      files.insert(entry.path().lexically_relative(root).generic_string());
+    }
+  }
+  return files;
+}
+
+TEST_F(ConvertProgramTest, OutputDirKeepsTheFoldersBelowTheCurrentOneAndNothingLandsOutside) {
+  const std::string work = work_.Path().filename().string();
+  for (const char* scene : {"a.pov", "sub/b.inc", "sub/deeper/c.pov", "d.pov", "e.pov"}) {
+    fs::create_directories(fs::path(Work(scene)).parent_path());
+    WriteBytes(Work(scene), kSceneBlock);
+  }
+  fs::create_directory(Work("sub/x"));
+  Outcome outcome = Convert({"--output-dir", "site/pages", "a.pov", "sub/b.inc",
+                             "./sub/x/../deeper/c.pov", "../" + work + "/d.pov", Work("e.pov")});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const testsupport::ConvertMessages messages = testsupport::SplitConvertMessages(outcome.err);
+  EXPECT_EQ(messages.failures, "");
+  EXPECT_EQ(messages.summary, "velmora-convert: 5 pages written, 0 failed, T s");
+  EXPECT_EQ(FilesUnder(Work("site")),
+            (std::set<std::string>{"pages/a.pov.html", "pages/sub/b.inc.html",
+                                   "pages/sub/deeper/c.pov.html", "pages/d.pov.html",
+                                   "pages/e.pov.html"}));
+  ExpectPageShowsScene(ReadBytes(Work("site/pages/sub/deeper/c.pov.html")),
+                       ReadBytes(Work("sub/deeper/c.pov")));
+  EXPECT_FALSE(fs::exists(Work("a.pov.html")));
+}
+
+TEST_F(ConvertProgramTest, TwoScenesForOnePageFailBeforeAnythingIsWritten) {
+  fs::create_directory(Work("other"));
+  WriteBytes(Work("a.pov"), kSceneBlock);
+  WriteBytes(Work("other/a.pov"), kSceneBlock);
+  struct Case {
+    std::vector<std::string> scenes;
+    std::string message;
+  } cases[] = {
+      {{"a.pov", "other/../a.pov"}, "out/a.pov.html: the page of both a.pov and other/../a.pov"},
+      {{"other/a.pov", "a.pov", Work("other/a.pov")},
+       "out/a.pov.html: the page of both a.pov and " + Work("other/a.pov")},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"--output-dir", "out"};
+    args.insert(args.end(), c.scenes.begin(), c.scenes.end());
+    Outcome outcome = Convert(args);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "velmora-convert: " + c.message + "\n");
+    EXPECT_FALSE(fs::exists(Work("out")));
+  }
+}
+
+TEST_F(ConvertProgramTest, RecursiveTakesEveryScenePastFolderLinksInCodePointOrder) {
+  for (const char* scene :
+       {"scenes/b.POV", "scenes/a.inc", "scenes/sub/c.pov", "elsewhere/x.pov"}) {
+    fs::create_directories(fs::path(Work(scene)).parent_path());
+    WriteBytes(Work(scene), kSceneBlock);
+  }
+  WriteBytes(Work("scenes/notes.txt"), "not a scene");
+  fs::create_directory(Work("scenes/folder.pov"));
+  fs::create_directory_symlink("../elsewhere", Work("scenes/linked"));
+  fs::create_symlink("../elsewhere/x.pov", Work("scenes/link.pov"));
+  // Scenes that fail show the order: their messages come as they are converted.
+  for (const char* gone : {"scenes/sub/z.pov", "scenes/M.pov", "scenes/m.pov"}) {
+    fs::create_symlink("gone", Work(gone));
+  }
+
+  Outcome outcome = Convert({"--recursive", "--output-dir", "site", "scenes"});
+  EXPECT_EQ(outcome.status, 1);
+  const testsupport::ConvertMessages messages = testsupport::SplitConvertMessages(outcome.err);
+  EXPECT_EQ(messages.failures, Error53Line("scenes/M.pov") + Error53Line("scenes/m.pov") +
+                                   Error53Line("scenes/sub/z.pov"));
+  EXPECT_EQ(messages.summary, "velmora-convert: 4 pages written, 3 failed, T s");
+  EXPECT_EQ(FilesUnder(Work("site")),
+            (std::set<std::string>{"scenes/a.inc.html", "scenes/b.POV.html", "scenes/link.pov.html",
+                                   "scenes/sub/c.pov.html"}));
+
+  // Without --output-dir the pages land beside the scenes.
+  fs::remove_all(Work("site"));
+  outcome = Convert({"--recursive", "scenes/sub"});
+  EXPECT_EQ(testsupport::SplitConvertMessages(outcome.err).failures,
+            Error53Line("scenes/sub/z.pov"));
+  EXPECT_TRUE(fs::exists(Work("scenes/sub/c.pov.html")));
+  EXPECT_FALSE(fs::exists(Work("elsewhere/x.pov.html")));
+}
+
+TEST_F(ConvertProgramTest, FolderGivenFromOutsideKeepsItsOwnFoldersUnderTheOutputDir) {
+  WriteBytes(Work("gallery.pov"), kSceneBlock);
+  fs::create_directories(Work("gallery/sub"));
+  WriteBytes(Work("gallery/sub/a.pov"), kSceneBlock);
+  Outcome outcome = Convert({"--recursive", "--output-dir", "site", Work("gallery"),
+                             "../" + work_.Path().filename().string() + "/gallery.pov"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(FilesUnder(Work("site")),
+            (std::set<std::string>{"gallery/sub/a.pov.html", "gallery.pov.html"}));
+}
+
+TEST_F(ConvertProgramTest, FolderWithoutRecursiveIsAFailureAndTheOtherScenesConvert) {
+  WriteBytes(Work("a.pov"), kSceneBlock);
+  fs::create_directories(Work("scenes/sub"));
+  WriteBytes(Work("scenes/sub/b.pov"), kSceneBlock);
+  Outcome outcome = Convert({"scenes", "a.pov"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(testsupport::SplitConvertMessages(outcome.err).failures,
+            "velmora-convert: scenes: Path is a folder (error 53)\n");
+  EXPECT_TRUE(fs::exists(Work("a.pov.html")));
+  EXPECT_EQ(FilesUnder(Work("scenes")), std::set<std::string>{"sub/b.pov"});
+}
+
+TEST_F(ConvertProgramTest, CopyStylesheetFillsEachPageFolderOnceAndKeepsAnExistingOne) {
+  for (const char* scene : {"a.pov", "b.pov", "sub/c.pov", "kept/d.pov"}) {
+    fs::create_directories(fs::path(Work(scene)).parent_path());
+    WriteBytes(Work(scene), kSceneBlock);
+  }
+  fs::create_directories(Work("site/kept"));
+  WriteBytes(Work("site/kept/velmora.css"), "pre { color: red }\r\n");
+  Outcome outcome = Convert(
+      {"--copy-stylesheet", "--output-dir", "site", "a.pov", "b.pov", "sub/c.pov", "kept/d.pov"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string styleSheet = ReadBytes(programFolder_.File("velmora.css"));
+  EXPECT_EQ(styleSheet.size(), 582u);
+  EXPECT_EQ(ReadBytes(Work("site/velmora.css")), styleSheet);
+  EXPECT_EQ(ReadBytes(Work("site/sub/velmora.css")), styleSheet);
+  EXPECT_EQ(ReadBytes(Work("site/kept/velmora.css")), "pre { color: red }\r\n");
+  EXPECT_EQ(FilesUnder(Work("site")),
+            (std::set<std::string>{"a.pov.html", "b.pov.html", "velmora.css", "sub/c.pov.html",
+                                   "sub/velmora.css", "kept/d.pov.html", "kept/velmora.css"}));
+
+  // Beside the scenes, and an edited stylesheet of the program folder is the one copied.
+  WriteBytes(programFolder_.File("velmora.css"), "body { }\r\n");
+  ASSERT_EQ(Convert({"--copy-stylesheet", "sub/c.pov"}).status, 0);
+  EXPECT_EQ(ReadBytes(Work("sub/velmora.css")), "body { }\r\n");
+}
+
+TEST_F(ConvertProgramTest, CopyStylesheetNeedsPagesThatLinkIt) {
+  WriteBytes(Work("a.pov"), kSceneBlock);
+  for (const char* style : {"site.css", ""}) {
+    Outcome outcome = Convert({"--copy-stylesheet", "--style", style, "a.pov"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_NE(outcome.err.find("--copy-stylesheet copies velmora.css"), std::string::npos)
+        << outcome.err;
+  }
+  EXPECT_EQ(FilesUnder(work_.Path()), std::set<std::string>{"a.pov"});
+}
+
+TEST_F(ConvertProgramTest, VersionIsTheProjectsVersion) {
+  Outcome outcome = Convert({"--version"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "velmora-convert " VELMORA_VERSION "\n");
 }
 
 }  // namespace

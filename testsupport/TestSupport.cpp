@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -235,6 +236,15 @@ std::optional<platform::Error> ErrorOf(const std::function<void()>& action) {
 int ErrorNumberOf(const std::function<void()>& action) {
   std::optional<platform::Error> error = ErrorOf(action);
   return error ? error->Number() : 0;
+}
+
+ConvertMessages SplitConvertMessages(std::string_view err) {
+  static const std::regex summary(
+      "velmora-convert: ([0-9]+ pages? written, [0-9]+ failed, )[0-9]+\\.[0-9][0-9]( s)\n$");
+  const std::string text(err);
+  std::smatch match;
+  if (!std::regex_search(text, match, summary)) return {text, {}};
+  return {match.prefix().str(), "velmora-convert: " + match[1].str() + "T" + match[2].str()};
 }
 
 bool RunningAsRoot() {

@@ -114,6 +114,14 @@ int ErrorNumberOf(const std::function<void()>& action);
 // The identity of the file at `path` (links followed), as the platform compares files.
 platform::FileIdentity IdentityOf(const std::filesystem::path& path);
 
+// What velmora-convert wrote on standard error: its failure lines, and the summary line of a
+// run of several scenes with the time in it shown as "T" (empty when there is none).
+struct ConvertMessages {
+  std::string failures;
+  std::string summary;
+};
+ConvertMessages SplitConvertMessages(std::string_view err);
+
 // True when the current user can write to a file whatever its permission bits (root).
 bool RunningAsRoot();
 
