@@ -9,8 +9,11 @@ if(VELMORA_BUILD_WINDOW)
     COMMAND ${velmora_window_e2e} startup-failure)
   add_test(NAME WindowE2E.DuringALongRunTheWindowPaintsDropsKeysAndEscEnds
     COMMAND ${velmora_window_e2e} long-run)
+  add_test(NAME WindowE2E.SceneGivenOnTheCommandLineConvertsWithAltC
+    COMMAND ${velmora_window_e2e} open-scene)
   set_tests_properties(
     WindowE2E.TypedSceneConvertsWithAltCAndEscEnds
+    WindowE2E.SceneGivenOnTheCommandLineConvertsWithAltC
     WindowE2E.StartUpFailureShowsOneBoxAndEndsWithoutAWindow
     WindowE2E.DuringALongRunTheWindowPaintsDropsKeysAndEscEnds
     PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS "window;e2e")

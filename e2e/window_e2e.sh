@@ -9,6 +9,8 @@
 #       unmapped and mapped again, paints itself and keys typed are dropped (a second Alt+C
 #       converts the same scene again); Esc during a third run ends the program at once and
 #       leaves no temporary file.
+#   window_e2e.sh VELMORA SAMPLE_SCENE open-scene  started as `velmora SCENE`: Alt+C at once
+#       writes SCENE's page.
 # Exit status 77 (skipped) when Xvfb, xdotool or xwininfo is missing (long-run: or ImageMagick
 # or taskset).
 set -euo pipefail
@@ -31,6 +33,7 @@ require_tools Xvfb xdotool xwininfo
 source "$(dirname "$0")/virtual_display.sh"
 velmora_pid=""
 velmora_status=""
+program_args=()
 
 # Says what failed, with what the program printed, and ends the test.
 fail() {
@@ -43,11 +46,12 @@ fail() {
 }
 
 # A program folder of its own: the program only, so start-up writes its files afresh. Any
-# arguments are a command that starts the program (taskset -c 0, say).
+# arguments are a command that starts the program (taskset -c 0, say); program_args are
+# given to the program.
 start_velmora() {
   mkdir -p "$work/program"
   cp "$velmora" "$work/program/velmora"
-  run_in_background "$@" "$work/program/velmora" >"$work/velmora.log" 2>&1
+  run_in_background "$@" "$work/program/velmora" "${program_args[@]}" >"$work/velmora.log" 2>&1
   velmora_pid=$last_pid
 }
 
@@ -192,8 +196,27 @@ run_long_run() {
   echo "passed: painted during the run ($colours colours), typed keys dropped, Esc ended it"
 }
 
+run_open_scene() {
+  mkdir -p "$work/scenes"
+  cp "$sample" "$work/scenes/given.pov"
+  start_display
+  # A relative path, as a terminal user gives it: the window makes it absolute.
+  cd "$work/scenes"
+  program_args=(given.pov)
+  start_velmora
+  cd - >/dev/null
+  find_window
+  xdotool key --clearmodifiers alt+c
+  wait_for test -s "$work/scenes/given.pov.html" || fail "no page beside the scene given"
+  [ ! -e "$work/program/velmora.pov.html" ] || fail "the sample was converted instead"
+  xdotool key Escape
+  wait_for_exit
+  echo "passed: the scene given on the command line converted at once"
+}
+
 case "$mode" in
   convert) run_convert ;;
+  open-scene) run_open_scene ;;
   startup-failure) run_startup_failure ;;
   long-run) run_long_run ;;
   *) fail "unknown mode '$mode'" ;;

@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <array>
 #include <cmath>
+#include <filesystem>
 
 #include "convert/modCSS.h"
 #include "platform/Error.h"
@@ -259,6 +260,12 @@ void frmVELMORA::cmdSource_Click() {
 void frmVELMORA::SetSourceAndTarget(const QString& path) {
   txtSource->setText(path);
   txtTarget->setText(txtSource->text() + kTargetExtension);
+}
+
+void frmVELMORA::OpenScene(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  SetSourceAndTarget(QString::fromStdString(error ? path : absolute.lexically_normal().string()));
 }
 
 void frmVELMORA::TakeSourceFile(const QString& path) {

@@ -52,6 +52,10 @@ class frmVELMORA : public QMainWindow {
   // Waits for a conversion run that is still under way.
   ~frmVELMORA() override;
 
+  // The window as started with a scene: `path` (made absolute) in the source box as if
+  // browsed to, the page proposed beside it; Convert follows the source check.
+  void OpenScene(const std::string& path);
+
  protected:
   // Key preview: sees every key typed into the window's controls before they do; during a
   // run it also drops the input meant for them.

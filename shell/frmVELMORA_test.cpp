@@ -784,6 +784,34 @@ TEST_F(WindowTest, AFileDroppedOnTheWindowIsTakenAsIfBrowsedTo) {
   EXPECT_FALSE(window.txtSource->acceptDrops()) << "a box would take the file's address as text";
 }
 
+TEST_F(WindowTest, AStartWithASceneHasItInTheSourceBoxAsIfBrowsedTo) {
+  const std::string ball = Scene("ball.pov");
+  Scene("velmora.pov");
+  fs::create_directory(program_.File("sub"));
+  const fs::path before = fs::current_path();
+  fs::current_path(program_.Folder().Path());
+  struct Case {
+    std::string given;
+    std::string source;
+    bool convert;
+  } cases[] = {
+      {ball, ball, true},
+      {"ball.pov", ball, true},
+      {"./sub/../ball.pov", ball, true},
+      {"missing.pov", program_.File("missing.pov"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    Window& window = Open();
+    window.form->OpenScene(c.given);
+    EXPECT_EQ(TextOf(window.txtSource), c.source);
+    EXPECT_EQ(TextOf(window.txtTarget), c.source + ".html");
+    EXPECT_EQ(TextOf(window.txtStyle), "velmora.css");
+    EXPECT_EQ(window.cmdConvert->isEnabled(), c.convert);
+  }
+  fs::current_path(before);
+}
+
 TEST_F(WindowTest, ControlsSitAtTheirPlacesInAFixedCentredWindow) {
   Window& window = Open();
   frmVELMORA& form = *window.form;
