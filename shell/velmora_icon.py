@@ -2,10 +2,13 @@
 """Draws the window's icon, velmora.ico: a glass ball over a chequered floor, at 16, 32 and
 48 pixels, each in 16 and in 256 colours. Run it again after changing the picture:
     python3 shell/velmora_icon.py shell/velmora.ico
+The install's desktop icons are the same picture in full colour, drawn at build time:
+    python3 shell/velmora_icon.py --png SIZE FILE.png
 """
 import math
 import struct
 import sys
+import zlib
 
 SIZES = (16, 32, 48)
 SUBSAMPLES = 4
@@ -133,7 +136,24 @@ def icon(images):
     return directory + entries + b"".join(data for _, _, _, data in images)
 
 
+def png(pixels):
+    """A true-colour PNG file of `pixels`."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data)))
+    size = len(pixels)
+    rows = b"".join(b"\0" + bytes(round(c) for colour in line for c in colour)
+                    for line in pixels)
+    header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--png":
+        with open(sys.argv[3], "wb") as out:
+            out.write(png(render(int(sys.argv[2]))))
+        return
     target = sys.argv[1] if len(sys.argv) > 1 else "velmora.ico"
     images = []
     for size in SIZES:

@@ -12,7 +12,7 @@ packages=(
   python3 time                                # scene generator, peak-memory figures
   g++-mingw-w64-x86-64-posix mingw-w64-tools  # the Windows cross build
   wine wine64 googletest                      # its tests under Wine, GoogleTest built for it
-  dpkg-dev lintian                            # the Debian package and its check
+  dpkg-dev lintian desktop-file-utils         # the Debian package and its checks
   debootstrap                                 # tools/fresh-debian.sh
 )
 

@@ -1,0 +1,14 @@
+# The install and the Debian package: e2e/install_test.sh installs this build into a
+# temporary prefix, and packages it, and tries what a user would.
+if(NOT WIN32)
+  set(velmora_install_test bash ${CMAKE_CURRENT_SOURCE_DIR}/install_test.sh ${CMAKE_BINARY_DIR}
+      ${PROJECT_VERSION} ${VELMORA_BUILD_WINDOW} ${VELMORA_INSTALL_MIME_TYPE})
+  add_test(NAME Install.ReadOnlyInstallConvertsForEveryUserAndWritesNothing
+    COMMAND ${velmora_install_test} layout)
+  add_test(NAME Install.DebianPackageHoldsTheInstallAndItsDependencies
+    COMMAND ${velmora_install_test} package)
+  set_tests_properties(
+    Install.ReadOnlyInstallConvertsForEveryUserAndWritesNothing
+    Install.DebianPackageHoldsTheInstallAndItsDependencies
+    PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 LABELS "install;e2e")
+endif()
