@@ -96,7 +96,7 @@ Package() {
   deb=$(ls "$work"/build/velmora_*_amd64.deb)
   step "built $(basename "$deb")"
   step "lintian's findings:"
-  lintian --info "$deb" 2>&1 | tee -a "$log" | sed 's/^/fresh-debian:   /' || true
+  lintian "$deb" 2>&1 | tee -a "$log" | sed 's/^/fresh-debian:   /' || true
 
   MakeTree
   cp "$deb" "$tree/tmp/"
@@ -116,6 +116,13 @@ Package() {
     ls -l' 2>&1 | tee -a "$log" | sed 's/^/fresh-debian:   /'
   after=$(InTree ls -l /usr/lib/velmora)
   [ "$before" = "$after" ] || { step "FAILED: the run changed /usr/lib/velmora"; exit 1; }
+  step "the window's libraries, version and MIME type"
+  InTree bash -euc '
+    ! ldd /usr/lib/velmora/velmora | grep "not found"
+    velmora --version
+    if [ -f /usr/share/mime/globs ]; then grep "text/x-povray" /usr/share/mime/globs; fi' 2>&1 |
+    tee -a "$log" | sed 's/^/fresh-debian:   /'
+
   step "PASSED: the package installs with apt-get and converts as an ordinary user"
 }
 
