@@ -1,11 +1,11 @@
 #include "platform/ProgramFolder.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/Error.h"
 #include "platform/Path.h"
+#include "platform/TextCodec.h"
 #include "platform/TextOutputFile.h"
 
 #ifdef _WIN32
@@ -48,13 +48,6 @@ std::string ExecutablePath() {
   }
   return path;
 #endif
-}
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 }  // namespace

@@ -62,6 +62,9 @@ std::optional<std::uint8_t> EncodeWindows1252(char32_t codePoint);
 // The code point that the Windows-1252 byte `byte` stands for.
 char32_t DecodeWindows1252(std::uint8_t byte);
 
+// True when `a` and `b` differ at most in the letter case of ASCII letters.
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // Splits UTF-8 text into lines, one at a time. CR LF, a lone LF and a lone CR each end a
 // line; a line end at the very end starts no further line. The text must outlive the reader.
 class LineReader {

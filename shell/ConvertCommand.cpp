@@ -162,10 +162,9 @@ struct Plan {
 };
 
 bool IsSceneFileName(const fs::path& name) {
-  std::string extension = platform::Utf8Of(name.extension());
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; });
-  return extension == ".pov" || extension == ".inc";
+  const std::string extension = platform::Utf8Of(name.extension());
+  return platform::EqualIgnoringAsciiCase(extension, ".pov") ||
+         platform::EqualIgnoringAsciiCase(extension, ".inc");
 }
 
 // Adds the scene files under `root / below` to `found` as paths relative to `root`. Folders
