@@ -317,8 +317,7 @@ class StyleSheetCopies {
   void Into(const std::string& folder) {
     if (!done_.insert(folder).second) return;
     if (!styleSheet_) {
-      styleSheet_ =
-          platform::ReadWholeFile(platform::FindProgramFile(modCSS::kStyleSheetFileName));
+      styleSheet_ = platform::ReadWholeFile(platform::FindProgramFile(modCSS::kStyleSheetFileName));
     }
     platform::WriteNewFile(StyleSheetIn(folder), *styleSheet_);
   }
