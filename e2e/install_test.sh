@@ -152,7 +152,7 @@ check_package() {
   dpkg-deb -f "$deb" Description | grep -q 'POV-Ray' || fail "the package has no description"
   local depends needed
   depends=$(dpkg-deb -f "$deb" Depends)
-  needed=(libc6 libstdc++6)
+  needed=(libc6)
   [ "$window" = OFF ] || needed+=(libqt6widgets6 qt6-qpa-plugins)
   for package in "${needed[@]}"; do
     sed 's/, /\n/g; s/ ([^)]*)//g' <<<"$depends" | grep -qxF "$package" ||
