@@ -1,5 +1,6 @@
 // The command-line converter: start-up, then one conversion per scene named on the
-// command line, each failure reported on its own line and the rest still converted.
+// command line or found under a folder named there, each failure reported on its own line
+// and the rest still converted.
 #pragma once
 
 #include <chrono>
