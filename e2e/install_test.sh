@@ -10,6 +10,8 @@
 #       dpkg-deb and dpkg-shlibdeps.
 # WINDOW and MIME are ON or OFF: whether the window and the MIME type are installed.
 set -euo pipefail
+# (A pipe into `grep -q` may end its writer early and so fail under pipefail: texts to search
+# are taken into variables first.)
 
 build=$1
 version=$2
@@ -79,7 +81,7 @@ check_layout() {
       fail "bin/$program does not link to the program folder"
     [ "$("$prefix/bin/$program" --version)" = "$program $version" ] ||
       fail "$program --version does not say $version"
-    zcat "$prefix/share/man/man1/$program.1.gz" | head -n 1 | grep -qF "\"velmora $version\"" ||
+    [[ "$(zcat "$prefix/share/man/man1/$program.1.gz")" == *"\"velmora $version\""* ]] ||
       fail "the manual page of $program does not say version $version"
   done
   cmp -s "$prefix/share/doc/velmora/velmora.pov" "$(dirname "$0")/../shell/velmora.pov" ||
@@ -149,14 +151,16 @@ check_package() {
   [ "$(dpkg-deb -f "$deb" Package)" = velmora ] || fail "the package is not named velmora"
   [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
   [ "$(dpkg-deb -f "$deb" Section)" = graphics ] || fail "the package is not under graphics"
-  dpkg-deb -f "$deb" Description | grep -q 'POV-Ray' || fail "the package has no description"
+  [[ "$(dpkg-deb -f "$deb" Description)" == *POV-Ray* ]] || fail "the package has no description"
   local depends needed
   depends=$(dpkg-deb -f "$deb" Depends)
   needed=(libc6)
   [ "$window" = OFF ] || needed+=(libqt6widgets6 qt6-qpa-plugins)
+  # The package names alone, one a line: "libc6 (>= 2.34), qt6-qpa-plugins" gives two.
+  local names
+  names=$(sed 's/, /\n/g; s/ ([^)]*)//g' <<<"$depends")
   for package in "${needed[@]}"; do
-    sed 's/, /\n/g; s/ ([^)]*)//g' <<<"$depends" | grep -qxF "$package" ||
-      fail "Depends lacks $package: $depends"
+    grep -qxF "$package" <<<"$names" || fail "Depends lacks $package: $depends"
   done
 
   # The package holds the install's files under /usr, nothing more.
