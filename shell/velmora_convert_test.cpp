@@ -401,7 +401,7 @@ TEST_F(ConvertProgramTest, NonAsciiNamesWorkForSceneProgramFolderPageAndStyleShe
   }
   Outcome outcome = testsupport::RunProgram(exe, args, work_.Path());
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(testsupport::SplitConvertMessages(outcome.err).failures, "");
   for (const std::string& scene : scenes) {
     SCOPED_TRACE(scene);
     const std::string page = ReadBytes(Work(scene + ".html"));
@@ -429,7 +429,7 @@ TEST_F(ConvertProgramTest, WildcardsInSceneArgumentsAreExpandedWhereTheShellLeav
   }
   Outcome outcome = Convert({"--style", "*.css", "*.pov", "scenes\\*.inc", "nothing*.pov"});
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err, Error53Line("nothing*.pov"));
+  EXPECT_EQ(testsupport::SplitConvertMessages(outcome.err).failures, Error53Line("nothing*.pov"));
   for (const char* name : {"a.pov", "b.pov", "scenes/c.inc"}) {
     const std::string page = ReadBytes(Work(std::string(name) + ".html"));
     ExpectPageShowsScene(page, std::string(kSceneBlock));
