@@ -46,6 +46,7 @@ TEST(WriteNewFile, AFolderThatCannotBeWrittenRaisesItsErrorAndGetsNothing) {
   EXPECT_EQ(testsupport::ErrorNumberOf(
                 [&] { platform::WriteNewFile(folder.File("missing/velmora.css"), "x"); }),
             platform::ErrorNumber::PathNotFound);
+  if (testsupport::kOnWindows) GTEST_SKIP() << testsupport::kNoPermissionBitsOnWindows;
   if (testsupport::RunningAsRoot()) GTEST_SKIP() << "root writes into every folder";
   fs::permissions(folder.Path(), fs::perms::owner_read | fs::perms::owner_exec);
   const int number =

@@ -210,7 +210,8 @@ std::string PageOf(const CommandLine& line, const std::string& given, const fs::
     return (below.empty() ? given : platform::Utf8Of(platform::PathOf(given) / below)) +
            std::string(kPageExtension);
   }
-  fs::path page = platform::PathOf(*line.outputDir) / KeptUnderOutputFolder(platform::PathOf(given));
+  fs::path page =
+      platform::PathOf(*line.outputDir) / KeptUnderOutputFolder(platform::PathOf(given));
   if (!below.empty()) page /= below;
   return platform::Utf8Of(page.lexically_normal()) + std::string(kPageExtension);
 }
@@ -226,10 +227,9 @@ Plan PlanPages(const CommandLine& line) {
     }
     std::vector<fs::path> found;
     AddScenesUnder(platform::PathOf(given), {}, found, plan.failures);
-    std::sort(found.begin(), found.end(),
-              [](const fs::path& a, const fs::path& b) {
-                return platform::Utf8Of(a) < platform::Utf8Of(b);
-              });
+    std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
+      return platform::Utf8Of(a) < platform::Utf8Of(b);
+    });
     for (const fs::path& below : found) {
       plan.jobs.push_back(
           {platform::Utf8Of(platform::PathOf(given) / below), PageOf(line, given, below)});
@@ -376,7 +376,8 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
     return 2;
   }
   Console console(err, options, plan.jobs.size());
-  for (const platform::Error& failure : plan.failures) console.ShowFailure(failure.Source(), failure);
+  for (const platform::Error& failure : plan.failures)
+    console.ShowFailure(failure.Source(), failure);
   StyleSheetCopies copies;
   std::size_t written = 0;
   for (std::size_t i = 0; i < plan.jobs.size(); ++i) {

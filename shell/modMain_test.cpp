@@ -61,6 +61,7 @@ TEST(Main, DefaultsProgramWritesWhatAFirstStartWrites) {
 }
 
 TEST(Main, AMissingFileInAProgramFolderThatCannotBeWrittenNamesTheFolder) {
+  if (testsupport::kOnWindows) GTEST_SKIP() << testsupport::kNoPermissionBitsOnWindows;
   if (testsupport::RunningAsRoot()) GTEST_SKIP() << "root writes into every folder";
   testsupport::ProgramFolderScope program;
   modMain::Main();

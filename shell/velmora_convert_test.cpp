@@ -507,7 +507,7 @@ TEST_F(ConvertProgramTest, ASourceThatIsNoFileIsReportedForWhatItIs) {
   // Windows has no FIFOs in folders; its devices answer in every folder.
   Outcome outcome = Convert({"folder.pov", "NUL", "next.pov"});
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err,
+  EXPECT_EQ(testsupport::SplitConvertMessages(outcome.err).failures,
             "velmora-convert: folder.pov: Path is a folder (error 53)\n"
             "velmora-convert: NUL: Not a regular file (error 53)\n");
 #else
@@ -718,21 +718,24 @@ TEST_F(ConvertProgramTest, TwoScenesForOnePageFailBeforeAnythingIsWritten) {
     std::vector<std::string> scenes;
     std::string message;
   } cases[] = {
-      {{"a.pov", "other/../a.pov"}, "out/a.pov.html: the page of both a.pov and other/../a.pov"},
+      {{"a.pov", "other/../a.pov"}, "the page of both a.pov and other/../a.pov"},
       {{"other/a.pov", "a.pov", Work("other/a.pov")},
-       "out/a.pov.html: the page of both a.pov and " + Work("other/a.pov")},
+       "the page of both a.pov and " + Work("other/a.pov")},
   };
+  // The page as the system spells it: out\a.pov.html on Windows.
+  const std::string page = platform::Utf8Of(fs::path("out") / "a.pov.html");
   for (const Case& c : cases) {
     std::vector<std::string> args{"--output-dir", "out"};
     args.insert(args.end(), c.scenes.begin(), c.scenes.end());
     Outcome outcome = Convert(args);
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.err, "velmora-convert: " + c.message + "\n");
+    EXPECT_EQ(outcome.err, "velmora-convert: " + page + ": " + c.message + "\n");
     EXPECT_FALSE(fs::exists(Work("out")));
   }
 }
 
 TEST_F(ConvertProgramTest, RecursiveTakesEveryScenePastFolderLinksInCodePointOrder) {
+  if (testsupport::kOnWindows) GTEST_SKIP() << "symbolic links take privileges there";
   for (const char* scene :
        {"scenes/b.POV", "scenes/a.inc", "scenes/sub/c.pov", "elsewhere/x.pov"}) {
     fs::create_directories(fs::path(Work(scene)).parent_path());
