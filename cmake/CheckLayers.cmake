@@ -2,11 +2,14 @@
 # program's own headers is written from the source root ("convert/modFileIO.h"), so its
 # first folder names the layer it reaches into. The layers, lowest first:
 #   platform <- wordlists <- convert <- shell
-# platform/qt holds the window's controls: only the window's code (and the tests of the
-# controls) reaches it. The span marks (convert/modConstants.h) are the conversion's own:
+# platform/qt and platform/win32 hold the window's views, on Qt and on Windows' own
+# controls: only the program velmora (shell/velmora.cpp), the views themselves and the tests
+# of the Qt window reach them; the form (shell/frmVELMORA) knows only platform/WindowView.h.
+# The span marks (convert/modConstants.h) are the conversion's own:
 # outside convert/ only the test helpers and the fuzz targets see them.
-# The system's own headers (POSIX, Windows) belong to platform/ outside platform/qt, and to
-# tests: the rest, the window included, builds for every system the platform layer serves.
+# The system's own headers (POSIX, Windows) belong to platform/ outside platform/qt, to
+# platform/win32, and to tests: the rest, the form included, builds for every system the
+# platform layer serves.
 #   cmake -DSOURCE_DIR=<root> -P CheckLayers.cmake
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=<source root> -P CheckLayers.cmake")
@@ -25,7 +28,7 @@ function(allowed_for file out_rank out_window)
   string(REGEX MATCH "^[^/]+" folder "${file}")
   set(rank ${rank_${folder}})
   set(window FALSE)
-  if(file MATCHES "^platform/qt/" OR file MATCHES "^shell/(frmVELMORA|velmora\\.cpp)")
+  if(file MATCHES "^platform/(qt|win32)/" OR file MATCHES "^shell/(velmora\\.cpp|QtWindow_test)")
     set(window TRUE)
   endif()
   set(${out_rank} ${rank} PARENT_SCOPE)
@@ -46,7 +49,7 @@ foreach(file IN LISTS sources)
   file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   file(STRINGS ${SOURCE_DIR}/${file} system_includes REGEX
        "^[ \t]*#[ \t]*include[ \t]*<(sys/[^>]*|(unistd|fcntl|sched|signal|dirent|pwd|spawn|windows|io|direct|process)\\.h)>")
-  if(system_includes AND NOT file MATCHES "(^platform/[^/]*$|_test\\.cpp$|^testsupport/|^fuzz/|^bench/)")
+  if(system_includes AND NOT file MATCHES "(^platform/([^/]*|win32/.*)$|_test\\.cpp$|^testsupport/|^fuzz/|^bench/)")
     list(APPEND problems "${file}: a system header outside platform/: ${system_includes}")
   endif()
   foreach(line IN LISTS includes)
@@ -58,7 +61,7 @@ foreach(file IN LISTS sources)
     endif()
     if(NOT DEFINED rank_${layer})
       list(APPEND problems "${file}: \"${header}\" is not written from the source root")
-    elseif(header MATCHES "^platform/qt/" AND NOT window)
+    elseif(header MATCHES "^platform/(qt|win32)/" AND NOT window)
       list(APPEND problems "${file}: \"${header}\" is the window's, outside the window")
     elseif(tests_only AND NOT file MATCHES "(_test\\.cpp|^testsupport/|^platform/qt/QtTest|^fuzz/)")
       list(APPEND problems "${file}: \"${header}\" is for tests only")

@@ -1,30 +1,17 @@
 // The program's one window: the scene, page and stylesheet boxes, browsing for the scene,
 // the Convert button with its progress in the status bar, and leaving with Esc or
 // File, Exit. Start-up (velmora.cpp) shows it once; everything later starts from its events.
+// Every rule of the window is here, once, against the system's view of its controls
+// (platform/WindowView.h), which only makes the controls and passes on what a person does.
 #pragma once
 
-#include <QMainWindow>
 #include <exception>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 
-#include "platform/qt/MsgBox.h"
-#include "platform/qt/OpenFileDialog.h"
-#include "platform/qt/StatusBar.h"
+#include "platform/WindowView.h"
 #include "shell/modMain.h"
-
-class QAction;
-class QCloseEvent;
-class QDragEnterEvent;
-class QDropEvent;
-class QKeyEvent;
-class QMimeData;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPushButton;
 
 // What the window calls outside itself; tests replace any of it. The defaults are the
 // program's own, and fileExists asks modMain::objFSO, which must exist from the window's
@@ -38,17 +25,13 @@ struct WindowServices {
   using ConversionRun = std::function<void(
       const std::string& strSource, const std::string& strTarget, const std::string& strStyle)>;
   ConversionRun runConversion = modMain::RunConversion;
-  // Left empty, the window makes the dialog and the box that a person sees.
-  std::unique_ptr<platform::OpenFileDialog> dialog;
-  std::unique_ptr<platform::MsgBox> messageBox;
 };
 
-// The controls carry their names as object names (txtSource, cmdConvert, stbMain, mnuFile,
-// mnuFileExit, ...), by which tests find them.
-class frmVELMORA : public QMainWindow {
+class frmVELMORA : private platform::WindowEvents {
  public:
-  // Builds the window and runs its load steps (the source check included); show() shows it.
-  explicit frmVELMORA(WindowServices services = {});
+  // Takes `view`'s events and runs the load steps (the source check included); the view
+  // must outlive the form.
+  explicit frmVELMORA(platform::WindowView& view, WindowServices services = {});
   // Waits for a conversion run that is still under way.
   ~frmVELMORA() override;
 
@@ -56,59 +39,37 @@ class frmVELMORA : public QMainWindow {
   // browsed to, the page proposed beside it; Convert follows the source check.
   void OpenScene(const std::string& path);
 
- protected:
-  // Key preview: sees every key typed into the window's controls before they do; during a
-  // run it also drops the input meant for them.
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
-
  private:
-  void BuildControls(double scale);
-  void CentreOnScreen();
-
   void Form_Load();
-  bool Form_KeyPress(const QKeyEvent& event);
   void txtSource_Change();
   void cmdSource_Click();
   void cmdConvert_Click();
   void mnuFileExit_Click();
+  bool Form_KeyPress(int characterCode);
   void CheckSource();
 
   // Sets the source box to `path` and the target box to it followed by ".html".
-  void SetSourceAndTarget(const QString& path);
+  void SetSourceAndTarget(const std::string& path);
   // The same for `path`, a file known to exist, and enables Convert.
-  void TakeSourceFile(const QString& path);
-  // The existing file that a drag carries, or an empty text; always empty during a run.
-  QString DraggedFile(const QMimeData* data) const;
+  void TakeSourceFile(const std::string& path);
 
   // The end of a run, back on the window's thread: "Done", or the failure's box.
   void EndConversion(const std::string& strSource, const std::string& strTarget,
                      std::exception_ptr failure);
   bool Converting() const { return conversion_.joinable(); }
-  // Whether `event` is a person's input that a run drops: keys, clicks and the like meant
-  // for the boxes and buttons.
-  bool DroppedDuringRun(const QObject* watched, const QEvent* event) const;
-  // A click gives the focus before the window's filter sees it, so during a run the
-  // controls take none.
-  void SetControlsTakeFocus(bool take);
 
-  QLabel* lblSource;
-  QLineEdit* txtSource;
-  QPushButton* cmdSource;
-  QLabel* lblTarget;
-  QLineEdit* txtTarget;
-  QLabel* lblStyle;
-  QLineEdit* txtStyle;
-  QPushButton* cmdConvert;
-  platform::StatusBar* stbMain;
-  std::unique_ptr<platform::OpenFileDialog> dlgMain;
-  QMenu* mnuFile;
-  QAction* mnuFileExit;
+  // What the view passes on.
+  void SourceChanged() override { txtSource_Change(); }
+  void BrowseClicked() override { cmdSource_Click(); }
+  void ConvertClicked() override { cmdConvert_Click(); }
+  bool KeyPreview(int characterCode) override { return Form_KeyPress(characterCode); }
+  void ExitChosen() override { mnuFileExit_Click(); }
+  bool CloseAsked() override;
+  bool FileDragged(const std::string& path) override;
+  void FileDropped(const std::string& path) override;
 
+  platform::WindowView& view_;
   WindowServices services_;
-  QWidget* client_;
   // Declared last, so that it is joined before the services that the run calls go.
   std::jthread conversion_;
 };

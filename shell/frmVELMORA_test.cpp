@@ -1,51 +1,35 @@
-// The window used as a person uses it: keys typed into the boxes one by one, clicks, the
-// dialog answered or cancelled, and the buttons, boxes and panels read back.
+// The window's rules against a view double that stands for the controls of any system: the
+// load steps, the source check, browsing, the state table, Convert and its busy state, the
+// failure box, the key preview, closing and dropped files. The same tests run on every
+// build; the Qt window's own tests (QtWindow_test.cpp) use it as a person does.
 #include "shell/frmVELMORA.h"
 
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QFile>
-#include <QFileDialog>
-#include <QIcon>
-#include <QImageReader>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
-#include <QMessageBox>
-#include <QMimeData>
-#include <QPushButton>
-#include <QScreen>
-#include <QTest>
-#include <QUrl>
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
-#include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <semaphore>
-#include <stdexcept>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "platform/Error.h"
-#include "platform/qt/QtTestSupport.h"
-#include "shell/modMain.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace number = platform::ErrorNumber;
-using testsupport::ReadBytes;
-using testsupport::WriteBytes;
+using platform::Box;
 
 constexpr const char* kFilter =
     "POV Scene File (*.pov)|*.pov|POV Include File (*.inc)|*.inc|All Files (*.*)|*.*";
+constexpr auto kPatience = std::chrono::seconds(5);
 
 // Answers ShowOpen from a queue: a path is a choice, a number the error raised instead.
 class FakeDialog : public platform::OpenFileDialog {
@@ -62,824 +46,334 @@ class FakeDialog : public platform::OpenFileDialog {
   }
 };
 
-struct ShownBox {
-  std::string title;
-  std::string text;
-  std::string panel2;  // what the status bar said while the box was up
-};
-
-class RecordingBox : public platform::MsgBox {
+// The controls as the form sees them: texts, Convert's state, the panels, the boxes shown and
+// the busy state; a person's actions go to the form as a view passes them on. Tasks posted
+// from the run's thread wait until the test runs them, as the window's event loop would.
+class FakeView : public platform::WindowView {
  public:
-  std::vector<ShownBox> shown;
-  const platform::StatusBar* stbMain = nullptr;
+  struct ShownBox {
+    std::string title, text, panel2;
+  };
 
-  void Show(const std::string& title, const std::string& text) override {
-    shown.push_back({title, text, stbMain->PanelText(2)});
+  void SetEvents(platform::WindowEvents& events) override { events_ = &events; }
+  std::string Text(Box box) const override { return texts_.at(box); }
+  void SetText(Box box, const std::string& text) override {
+    const bool changed = texts_[box] != text;
+    texts_[box] = text;
+    if (box == Box::Source && changed) events_->SourceChanged();
   }
+  void SetConvertEnabled(bool enabled) override { convertEnabled = enabled; }
+  void SetPanelText(int position, const std::string& text) override { panels[position] = text; }
+  platform::OpenFileDialog& Dialog() override { return dialog; }
+  void ShowMessage(const std::string& title, const std::string& text) override {
+    shown.push_back({title, text, panels[2]});
+  }
+  void FocusSource() override { focusInSource = true; }
+  void SetBusy(bool isBusy) override { busy = isBusy; }
+  void Post(std::function<void()> task) override {
+    const std::lock_guard lock(mutex_);
+    posted_.push_back(std::move(task));
+    postedOne_.notify_all();
+  }
+
+  // Typing: one change per character, as a box reports it.
+  void Type(Box box, const std::string& text) {
+    for (std::size_t length = 1; length <= text.size(); ++length) {
+      SetText(box, text.substr(0, length));
+    }
+  }
+  void Retype(Box box, const std::string& text) {
+    SetText(box, "");
+    Type(box, text);
+  }
+  platform::WindowEvents& Person() { return *events_; }
+
+  // Runs what the run's thread posted, waiting for it first; whether anything came.
+  bool RunPosted() {
+    std::unique_lock lock(mutex_);
+    if (!postedOne_.wait_for(lock, kPatience, [&] { return !posted_.empty(); })) return false;
+    auto task = std::move(posted_.front());
+    posted_.pop_front();
+    lock.unlock();
+    task();
+    return true;
+  }
+
+  FakeDialog dialog;
+  bool convertEnabled = true;  // enabled in the design
+  std::map<int, std::string> panels{{1, ""}, {2, "no file selected"}};
+  std::vector<ShownBox> shown;
+  bool focusInSource = false;
+  bool busy = false;
+
+ private:
+  platform::WindowEvents* events_ = nullptr;
+  std::map<Box, std::string> texts_;
+  std::mutex mutex_;
+  std::condition_variable postedOne_;
+  std::deque<std::function<void()>> posted_;
 };
 
-// A conversion run that blocks on the window's run thread until the test lets it go, then
-// returns or raises `failure`. It gives up after a few seconds, so that a window that ran it
-// on the thread of its events would fail the test instead of hanging it.
+// A conversion run that records its texts, waits until the test lets it go, then returns or
+// raises `failure`.
 class HeldRun {
  public:
   struct Call {
     std::string source, target, style;
+    bool operator==(const Call&) const = default;
   };
   std::optional<platform::Error> failure;
+  std::vector<Call> calls;  // read once the run has been let go and has ended
 
   WindowServices::ConversionRun Service() {
     return [this](const std::string& source, const std::string& target, const std::string& style) {
-      {
-        const std::lock_guard lock(mutex_);
-        calls_.push_back({source, target, style});
-      }
+      calls.push_back({source, target, style});
       started_.release();
-      if (!released_.try_acquire_for(std::chrono::seconds(5))) ADD_FAILURE() << "never released";
+      if (!released_.try_acquire_for(kPatience)) ADD_FAILURE() << "never released";
       if (failure) throw *failure;
     };
   }
-  // Whether a run got under way.
-  bool WaitStarted() { return started_.try_acquire_for(std::chrono::seconds(6)); }
+  bool WaitStarted() { return started_.try_acquire_for(kPatience); }
   void Release() { released_.release(); }
-  std::vector<Call> Calls() {
-    const std::lock_guard lock(mutex_);
-    return calls_;
-  }
 
  private:
-  std::mutex mutex_;
-  std::vector<Call> calls_;
-  std::counting_semaphore<8> started_{0};  // a second run must not break the double
+  std::binary_semaphore started_{0};
   std::binary_semaphore released_{0};
 };
 
-// The window's controls, found by their names as a person's tools find them.
-struct Window {
-  explicit Window(frmVELMORA& shown) : form(&shown) {}
-
-  template <typename Control>
-  Control* Find(const char* name) const {
-    auto* control = form->findChild<Control*>(name);
-    if (control == nullptr) throw std::runtime_error(std::string("no control ") + name);
-    return control;
-  }
-
-  frmVELMORA* form;
-  QWidget* client = Find<QWidget>("client");
-  QLabel* lblSource = Find<QLabel>("lblSource");
-  QLineEdit* txtSource = Find<QLineEdit>("txtSource");
-  QPushButton* cmdSource = Find<QPushButton>("cmdSource");
-  QLabel* lblTarget = Find<QLabel>("lblTarget");
-  QLineEdit* txtTarget = Find<QLineEdit>("txtTarget");
-  QLabel* lblStyle = Find<QLabel>("lblStyle");
-  QLineEdit* txtStyle = Find<QLineEdit>("txtStyle");
-  QPushButton* cmdConvert = Find<QPushButton>("cmdConvert");
-  // No meta-object of its own, so found as a widget.
-  platform::StatusBar* stbMain = dynamic_cast<platform::StatusBar*>(Find<QWidget>("stbMain"));
-  QMenu* mnuFile = Find<QMenu>("mnuFile");
-  QAction* mnuFileExit = Find<QAction>("mnuFileExit");
-};
-
-bool WaitUntil(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 3000); }
-
-std::string TextOf(const QLineEdit* box) { return box->text().toStdString(); }
-
-class WindowTest : public ::testing::Test {
+class FormTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testsupport::LoadDefaultLists(); }
-
-  // Services with doubles for exit, the dialog and the box; the real file check and run.
-  WindowServices Doubles() {
+  // The form over a fresh view; files_ are the files that exist.
+  FakeView& Open() {
+    form_.reset();
+    view_ = std::make_unique<FakeView>();
     WindowServices services;
     services.exitProgram = [this] { ++exits_; };
-    services.fileExists = [this](const std::string& path) { return files_.FileExists(path); };
-    auto dialog = std::make_unique<FakeDialog>();
-    dialog_ = dialog.get();
-    services.dialog = std::move(dialog);
-    auto box = std::make_unique<RecordingBox>();
-    box_ = box.get();
-    services.messageBox = std::move(box);
-    return services;
+    services.fileExists = [this](const std::string& path) { return files_.count(path) > 0; };
+    services.runConversion = run_.Service();
+    form_ = std::make_unique<frmVELMORA>(*view_, std::move(services));
+    return *view_;
   }
 
-  Window& Open() { return Open(Doubles()); }
+  std::string File(std::string_view name) { return *files_.insert(program_.File(name)).first; }
+  std::string Sample() { return program_.File("velmora.pov"); }
 
-  Window& Open(WindowServices services) {
-    shown_.reset();
-    form_ = std::make_unique<frmVELMORA>(std::move(services));
-    shown_ = std::make_unique<Window>(*form_);
-    if (box_ != nullptr) box_->stbMain = shown_->stbMain;
-    form_->show();
-    form_->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(form_.get()));
-    return *shown_;
-  }
-
-  // The window over the sample scene, with its runs held by `run`.
-  Window& OpenHeld(HeldRun& run) {
-    Scene("velmora.pov");
-    WindowServices services = Doubles();
-    services.runConversion = run.Service();
-    return Open(std::move(services));
-  }
-
-  // A file in the program folder, and its path.
-  std::string Scene(std::string_view name, std::string_view text = "sphere { 0, 1 }\n") {
-    WriteBytes(program_.File(name), text);
-    return program_.File(name);
-  }
-
-  void Retype(QLineEdit* box, const std::string& text) {
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_Backspace);
-    QTest::keyClicks(box, QString::fromStdString(text));
-  }
-
-  void Click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
-
-  // Clicks Convert and waits for the run, if one starts, to end.
-  void Convert(Window& window) {
-    Click(window.cmdConvert);
-    EXPECT_TRUE(WaitUntil([&] { return window.stbMain->PanelText(2) != "Processing..."; }));
-  }
-
-  // Drags the file `path` onto the source box and drops it there; whether the window took it.
-  bool Drop(Window& window, const std::string& path) {
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
-    const QPoint inside = window.txtSource->mapTo(window.form, QPoint(5, 5));
-    QDragEnterEvent enter(inside, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window.form, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent dropped(QPointF(inside), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window.form, &dropped);
-    return dropped.isAccepted();
+  // Clicks Convert, lets the run end and answers what it posted.
+  void Convert(FakeView& view) {
+    view.Person().ConvertClicked();
+    ASSERT_TRUE(run_.WaitStarted());
+    run_.Release();
+    ASSERT_TRUE(view.RunPosted());
   }
 
   testsupport::ProgramFolderScope program_;
-  platform::FileSystemObject files_;
-  std::unique_ptr<frmVELMORA> form_;
-  std::unique_ptr<Window> shown_;
-  FakeDialog* dialog_ = nullptr;
-  RecordingBox* box_ = nullptr;
+  std::set<std::string> files_;
+  HeldRun run_;
+  std::unique_ptr<FakeView> view_;
+  std::unique_ptr<frmVELMORA> form_;  // after the view, which it uses until it goes
   int exits_ = 0;
 };
 
-TEST_F(WindowTest, LoadEnablesConvertExactlyWhenTheSampleSceneIsThere) {
+TEST_F(FormTest, LoadFillsTheBoxesAndEnablesConvertExactlyWhenTheSampleSceneIsThere) {
   for (bool sampleThere : {true, false}) {
-    if (sampleThere) Scene("velmora.pov");
-    if (!sampleThere) fs::remove(program_.File("velmora.pov"));
-    Window& window = Open();
-    const std::string sample = program_.File("velmora.pov");
-    EXPECT_EQ(TextOf(window.txtSource), sample) << sampleThere;
-    EXPECT_EQ(window.cmdConvert->isEnabled(), sampleThere);
-    EXPECT_EQ(TextOf(window.txtTarget), sampleThere ? sample + ".html" : "") << sampleThere;
-    EXPECT_EQ(TextOf(window.txtStyle), "velmora.css");
-    EXPECT_EQ(window.stbMain->PanelText(1), "");
-    EXPECT_EQ(window.stbMain->PanelText(2), "") << "not the design-time text";
-    EXPECT_EQ(QApplication::focusWidget(), window.txtSource);
+    files_.clear();
+    if (sampleThere) File("velmora.pov");
+    FakeView& view = Open();
+    EXPECT_EQ(view.Text(Box::Source), Sample()) << sampleThere;
+    EXPECT_EQ(view.convertEnabled, sampleThere);
+    EXPECT_EQ(view.Text(Box::Target), sampleThere ? Sample() + ".html" : "") << sampleThere;
+    EXPECT_EQ(view.Text(Box::Style), "velmora.css");
+    EXPECT_EQ(view.panels[1], "");
+    EXPECT_EQ(view.panels[2], "") << "not the design-time text";
+    EXPECT_TRUE(view.focusInSource);
+
+    const platform::OpenFileSettings& settings = view.dialog.settings;
+    EXPECT_EQ(settings.dialogTitle, "Select a file");
+    EXPECT_EQ(settings.initDir, program_.Folder().Path().string());
+    EXPECT_EQ(settings.filter, kFilter);
+    EXPECT_EQ(settings.filterIndex, 1);
+    EXPECT_EQ(settings.flags, 4100);
   }
 }
 
-TEST_F(WindowTest, LoadSetsUpTheDialog) {
-  Window& window = Open();
-  dialog_->answers.push_back(number::CancelSelected);
-  Click(window.cmdSource);
-  ASSERT_EQ(dialog_->shownWith.size(), 1u);
-  const platform::OpenFileSettings& settings = dialog_->shownWith[0];
-  EXPECT_EQ(settings.dialogTitle, "Select a file");
-  EXPECT_EQ(settings.initDir, program_.Folder().Path().string());
-  EXPECT_EQ(settings.filter, kFilter);
-  EXPECT_EQ(settings.filterIndex, 1);
-  EXPECT_EQ(settings.flags, 4100);
-}
-
 // The window's states, row by row: what a person does, then Convert and the target box.
-TEST_F(WindowTest, StateTable) {
-  const std::string ball = Scene("ball.pov");
-  const std::string box = Scene("box.inc");
+TEST_F(FormTest, StateTable) {
+  const std::string ball = File("ball.pov");
+  const std::string box = File("box.inc");
   const std::string missing = program_.File("missing.pov");
   const struct {
     const char* row;
-    std::function<void(Window&)> act;
+    std::function<void(FakeView&)> act;
     bool convertEnabled;
     std::string target;
   } rows[] = {
       {"source typed, names a file, empty target",
-       [&](Window& w) {
-         Retype(w.txtTarget, "");
-         Retype(w.txtSource, ball);
+       [&](FakeView& v) {
+         v.Retype(Box::Target, "");
+         v.Retype(Box::Source, ball);
        },
        true, ball + ".html"},
-      {"source typed, names a file, target held text",
-       [&](Window& w) {
-         Retype(w.txtTarget, "page.html");
-         Retype(w.txtSource, ball);
-       },
-       true, "page.html"},
       {"source typed, names a file, target a single space",
-       [&](Window& w) {
-         Retype(w.txtTarget, " ");
-         Retype(w.txtSource, ball);
+       [&](FakeView& v) {
+         v.Retype(Box::Target, " ");
+         v.Retype(Box::Source, ball);
        },
        true, " "},
       {"source typed, names no file",
-       [&](Window& w) {
-         Retype(w.txtTarget, "page.html");
-         Retype(w.txtSource, missing);
+       [&](FakeView& v) {
+         v.Retype(Box::Target, "page.html");
+         v.Retype(Box::Source, missing);
        },
        false, "page.html"},
       {"source typed with a trailing space",
-       [&](Window& w) {
-         Retype(w.txtTarget, "");
-         Retype(w.txtSource, ball + " ");
+       [&](FakeView& v) {
+         v.Retype(Box::Target, "");
+         v.Retype(Box::Source, ball + " ");
        },
        false, ball + ".html"},
       {"browse, file chosen",
-       [&](Window& w) {
-         Retype(w.txtTarget, "page.html");
-         dialog_->answers.push_back(box);
-         Click(w.cmdSource);
+       [&](FakeView& v) {
+         v.Retype(Box::Target, "page.html");
+         v.dialog.answers.push_back(box);
+         v.Person().BrowseClicked();
        },
        true, box + ".html"},
+      {"browse, the file already in the box chosen",
+       [&](FakeView& v) {
+         v.Retype(Box::Target, "page.html");
+         v.convertEnabled = false;
+         v.dialog.answers.push_back(Sample());
+         v.Person().BrowseClicked();
+       },
+       true, Sample() + ".html"},
       {"browse cancelled, source names no file",
-       [&](Window& w) {
-         Retype(w.txtSource, missing);
-         dialog_->answers.push_back(number::CancelSelected);
-         Click(w.cmdSource);
+       [&](FakeView& v) {
+         v.Retype(Box::Source, missing);
+         v.dialog.answers.push_back(number::CancelSelected);
+         v.Person().BrowseClicked();
        },
-       false, program_.File("velmora.pov") + ".html"},
-      {"browse cancelled, source names a file",
-       [&](Window& w) {
-         dialog_->answers.push_back(number::CancelSelected);
-         Click(w.cmdSource);
-       },
-       true, program_.File("velmora.pov") + ".html"},
+       false, Sample() + ".html"},
       {"browse fails otherwise, before any choice",
-       [&](Window& w) {
-         dialog_->answers.push_back(number::InvalidProcedureCall);
-         Click(w.cmdSource);
+       [&](FakeView& v) {
+         v.dialog.answers.push_back(number::InvalidProcedureCall);
+         v.Person().BrowseClicked();
        },
        false, ".html"},
-      {"target and stylesheet edited",
-       [&](Window& w) {
-         Retype(w.txtTarget, "elsewhere.html");
-         Retype(w.txtStyle, "");
-       },
-       true, "elsewhere.html"},
       {"target emptied by hand, then a source that names a file",
-       [&](Window& w) {
-         Retype(w.txtTarget, "");
-         Retype(w.txtSource, box);
+       [&](FakeView& v) {
+         v.Retype(Box::Target, "");
+         v.Retype(Box::Source, box);
        },
        true, box + ".html"},
   };
   for (const auto& row : rows) {
-    Scene("velmora.pov");
-    Window& window = Open();
-    row.act(window);
-    EXPECT_EQ(window.cmdConvert->isEnabled(), row.convertEnabled) << row.row;
-    EXPECT_EQ(TextOf(window.txtTarget), row.target) << row.row;
+    File("velmora.pov");
+    FakeView& view = Open();
+    row.act(view);
+    EXPECT_EQ(view.convertEnabled, row.convertEnabled) << row.row;
+    EXPECT_EQ(view.Text(Box::Target), row.target) << row.row;
   }
 }
 
-TEST_F(WindowTest, TypingFollowsTheSourceKeyByKey) {
-  Scene("ab");
-  Scene("ab.pov");
-  Window& window = Open();
-  Retype(window.txtTarget, "");
-  Retype(window.txtSource, "");
-  const std::string folder = program_.Folder().Path().string() + "/";
-  QTest::keyClicks(window.txtSource, QString::fromStdString(folder));
-  EXPECT_FALSE(window.cmdConvert->isEnabled()) << "a folder is no file";
+TEST_F(FormTest, ConvertingTakesTheBoxesAsTheyAreAndIsBusyUntilDone) {
+  File("velmora.pov");
+  FakeView& view = Open();
+  view.SetText(Box::Target, " page.html ");
+  view.SetText(Box::Style, "");
 
-  struct State {
-    std::string typed;
-    bool convertEnabled;
-    std::string target;
-    bool operator==(const State&) const = default;
-  };
-  std::vector<State> states;
-  for (char key : std::string("ab.pov")) {
-    QTest::keyClick(window.txtSource, key);
-    states.push_back({TextOf(window.txtSource).substr(folder.size()),
-                      window.cmdConvert->isEnabled(), TextOf(window.txtTarget)});
-  }
-  QTest::keyClick(window.txtSource, Qt::Key_Backspace);
-  states.push_back({TextOf(window.txtSource).substr(folder.size()), window.cmdConvert->isEnabled(),
-                    TextOf(window.txtTarget)});
+  view.Person().ConvertClicked();
+  ASSERT_TRUE(run_.WaitStarted());
+  EXPECT_EQ(view.panels[2], "Processing...");
+  EXPECT_TRUE(view.busy);
+  // Whatever reaches the form meanwhile starts nothing: no second run, no dialog, no drop.
+  view.Person().ConvertClicked();
+  view.Person().BrowseClicked();
+  EXPECT_FALSE(view.Person().FileDragged(Sample())) << "a file dropped during the run";
+  EXPECT_TRUE(view.dialog.shownWith.empty());
 
-  const std::string target = folder + "ab.html";  // filled at the first match only
-  const std::vector<State> expected = {
-      {"a", false, ""},         {"ab", true, target},     {"ab.", false, target},
-      {"ab.p", false, target},  {"ab.po", false, target}, {"ab.pov", true, target},
-      {"ab.po", false, target},
-  };
-  ASSERT_EQ(states.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(states[i], expected[i]) << "after typing " << expected[i].typed << ": got "
-                                      << states[i].convertEnabled << " " << states[i].target;
-  }
-}
+  run_.Release();
+  ASSERT_TRUE(view.RunPosted());
+  EXPECT_EQ(view.panels[2], "Done");
+  EXPECT_FALSE(view.busy);
+  EXPECT_EQ(run_.calls, (std::vector<HeldRun::Call>{{Sample(), " page.html ", ""}}));
 
-TEST_F(WindowTest, BrowsingReplacesTheTargetAndCancellingChangesNothing) {
-  const std::string ball = Scene("ball.pov");
-  const std::string colours = Scene("colours.inc");
-  Window& window = Open();
-
-  dialog_->answers.push_back(ball);
-  Click(window.cmdSource);
-  EXPECT_EQ(TextOf(window.txtSource), ball);
-  EXPECT_EQ(TextOf(window.txtTarget), ball + ".html");
-
-  Retype(window.txtTarget, "mine.html");
-  dialog_->answers.push_back(colours);
-  Click(window.cmdSource);
-  EXPECT_EQ(TextOf(window.txtSource), colours);
-  EXPECT_EQ(TextOf(window.txtTarget), colours + ".html") << "include files keep their name too";
-
-  dialog_->answers.push_back(number::CancelSelected);
-  Click(window.cmdSource);
-  EXPECT_EQ(TextOf(window.txtSource), colours);
-  EXPECT_EQ(TextOf(window.txtTarget), colours + ".html");
-  EXPECT_TRUE(window.cmdConvert->isEnabled());
-}
-
-TEST_F(WindowTest, TheRealDialogFillsTheBoxesAndEscapeThereOnlyCancelsIt) {
-  const std::string ball = Scene("ball.pov");
-  WindowServices services = Doubles();
-  services.dialog.reset();
-  Window& window = Open(std::move(services));
-
-  qttestsupport::WhenShown<QFileDialog>([](QFileDialog* shown) {
-    EXPECT_EQ(shown->windowTitle(), "Select a file");
-    QTest::keyClicks(qttestsupport::KeyTarget(shown), "ball.pov");
-    QTest::keyClick(qttestsupport::KeyTarget(shown), Qt::Key_Return);
-  });
-  Click(window.cmdSource);
-  EXPECT_EQ(TextOf(window.txtSource), ball);
-  EXPECT_EQ(TextOf(window.txtTarget), ball + ".html");
-
-  Retype(window.txtSource, "typed.pov");
-  qttestsupport::WhenShown<QFileDialog>(
-      [](QFileDialog* shown) { QTest::keyClick(qttestsupport::KeyTarget(shown), Qt::Key_Escape); });
-  Click(window.cmdSource);
-  EXPECT_EQ(exits_, 0) << "Esc in the dialog reached the window";
-  EXPECT_EQ(TextOf(window.txtSource), "typed.pov");
-  EXPECT_EQ(TextOf(window.txtTarget), ball + ".html");
-  EXPECT_FALSE(window.cmdConvert->isEnabled());
-}
-
-TEST_F(WindowTest, ARunTakesTheBoxesAsTheyAreAndShowsProcessingThenDone) {
-  HeldRun run;
-  Window& window = OpenHeld(run);
-  Retype(window.txtTarget, " page.html ");
-  Retype(window.txtStyle, "");
-  QTest::qWait(50);
-  qttestsupport::PaintCounter paints;
-  window.stbMain->Panel(2)->installEventFilter(&paints);
-
-  Click(window.cmdConvert);
-  ASSERT_TRUE(run.WaitStarted());
-  EXPECT_EQ(window.stbMain->PanelText(2), "Processing...");
-  EXPECT_TRUE(WaitUntil([&] { return paints.count > 0; }))
-      << "\"Processing...\" was never painted during the run";
-  run.Release();
-  EXPECT_TRUE(WaitUntil([&] { return window.stbMain->PanelText(2) == "Done"; }));
-  ASSERT_EQ(run.Calls().size(), 1u);
-  EXPECT_EQ(run.Calls()[0].source, program_.File("velmora.pov"));
-  EXPECT_EQ(run.Calls()[0].target, " page.html ");
-  EXPECT_EQ(run.Calls()[0].style, "");
-}
-
-TEST_F(WindowTest, DuringARunTheWindowRepaintsButDropsInputMeantForItsControls) {
-  const std::string ball = Scene("ball.pov");
-  HeldRun run;
-  Window& window = OpenHeld(run);
-  Retype(window.txtTarget, "page.html");
-  dialog_->answers.push_back(ball);  // for a browse click that gets through
-  qttestsupport::PaintCounter paints;
-  window.client->installEventFilter(&paints);
-
-  Click(window.cmdConvert);
-  ASSERT_TRUE(run.WaitStarted());
-  QWidget* const focus = QApplication::focusWidget();
-  const int paintsBefore = paints.count;
-  window.client->update();  // what uncovering the window asks for
-  EXPECT_TRUE(WaitUntil([&] { return paints.count > paintsBefore; }))
-      << "the window did not repaint during the run";
-
-  const auto expectAsBeforeTheRun = [&](const char* when) {
-    EXPECT_EQ(TextOf(window.txtSource), program_.File("velmora.pov")) << when;
-    EXPECT_EQ(TextOf(window.txtTarget), "page.html") << when;
-    EXPECT_EQ(TextOf(window.txtStyle), "velmora.css") << when;
-    EXPECT_EQ(QApplication::focusWidget(), focus) << when;
-    EXPECT_TRUE(dialog_->shownWith.empty()) << when << ": the dialog showed";
-    EXPECT_EQ(run.Calls().size(), 1u) << when << ": another run started";
-    EXPECT_EQ(exits_, 0) << when;
-  };
-  const struct {
-    const char* input;
-    std::function<void()> give;
-  } inputs[] = {
-      {"typing in a box", [&] { QTest::keyClicks(window.txtTarget, "typed"); }},
-      {"Ctrl+A, Backspace",
-       [&] {
-         QTest::keyClick(window.txtSource, Qt::Key_A, Qt::ControlModifier);
-         QTest::keyClick(window.txtSource, Qt::Key_Backspace);
-       }},
-      {"Tab", [&] { QTest::keyClick(focus, Qt::Key_Tab); }},
-      {"a click in a box", [&] { Click(window.txtStyle); }},
-      {"a double click in a box", [&] { QTest::mouseDClick(window.txtSource, Qt::LeftButton); }},
-      {"a click on the browse button", [&] { Click(window.cmdSource); }},
-      {"a click on Convert", [&] { Click(window.cmdConvert); }},
-      {"Alt+C", [&] { QTest::keyClick(window.txtSource, Qt::Key_C, Qt::AltModifier); }},
-      {"a dropped file", [&] { EXPECT_FALSE(Drop(window, ball)) << "taken"; }},
-  };
-  for (const auto& input : inputs) {
-    input.give();
-    QTest::qWait(20);
-    expectAsBeforeTheRun(input.input);
-  }
-  run.Release();
-  ASSERT_TRUE(WaitUntil([&] { return window.stbMain->PanelText(2) == "Done"; }));
-  QTest::qWait(50);  // anything held back would arrive now
-  expectAsBeforeTheRun("after the run");
-
-  // The window takes input again.
-  QTest::keyClicks(window.txtStyle, "x");
-  EXPECT_EQ(TextOf(window.txtStyle), "velmora.cssx");
-  EXPECT_TRUE(Drop(window, ball));
-  EXPECT_EQ(TextOf(window.txtTarget), ball + ".html");
-}
-
-TEST_F(WindowTest, DuringARunEscFileExitAndTheCloseButtonStillEndTheProgram) {
-  HeldRun run;
-  Window& window = OpenHeld(run);
-  Click(window.cmdConvert);
-  ASSERT_TRUE(run.WaitStarted());
-
-  QTest::keyClick(window.txtTarget, Qt::Key_Escape);
-  EXPECT_EQ(exits_, 1) << "Esc";
-
-  QTest::keyClick(window.txtSource, Qt::Key_F, Qt::AltModifier);
-  ASSERT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
-  QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_X);
-  EXPECT_TRUE(WaitUntil([&] { return exits_ == 2; })) << "File, Exit from the keys";
-
-  QMenuBar* bar = window.form->menuBar();
-  QTest::mouseClick(bar, Qt::LeftButton, {},
-                    bar->actionGeometry(window.mnuFile->menuAction()).center());
-  ASSERT_TRUE(WaitUntil([&] { return window.mnuFile->isVisible(); }));
-  QTest::mouseClick(window.mnuFile, Qt::LeftButton, {},
-                    window.mnuFile->actionGeometry(window.mnuFileExit).center());
-  EXPECT_TRUE(WaitUntil([&] { return exits_ == 3; })) << "File, Exit from the mouse";
-
-  EXPECT_FALSE(window.form->close()) << "the close button";
-  EXPECT_EQ(exits_, 4) << "the close button";
-
-  run.Release();
-  ASSERT_TRUE(WaitUntil([&] { return window.stbMain->PanelText(2) == "Done"; }));
-  EXPECT_TRUE(window.form->close()) << "after the run, closing just closes the window";
-  EXPECT_EQ(exits_, 4);
-}
-
-TEST_F(WindowTest, TwoRunsInARowEachEndWithDone) {
-  const std::string first = Scene("first.pov", "box { 0, 1 }\n");
-  const std::string second = Scene("second.pov", "torus { 1, 0.25 }\n");
-  Window& window = Open();
-  Retype(window.txtTarget, program_.File("page.html"));
-
-  for (const std::string& scene : {first, second}) {
-    Retype(window.txtSource, scene);
-    Convert(window);
-    EXPECT_EQ(window.stbMain->PanelText(2), "Done") << scene;
-    Retype(window.txtStyle, "other.css");  // editing a box leaves "Done" alone
-    EXPECT_EQ(window.stbMain->PanelText(2), "Done") << scene;
-  }
-  const std::string page = ReadBytes(program_.File("page.html"));
-  EXPECT_EQ(testsupport::PageText(page), std::vector<std::string>{"torus { 1, 0.25 }"});
-  EXPECT_NE(page.find("other.css"), std::string::npos);
+  view.SetText(Box::Style, "other.css");
+  EXPECT_EQ(view.panels[2], "Done") << "editing a box leaves \"Done\" alone";
+  Convert(view);
+  EXPECT_EQ(run_.calls.size(), 2u);
+  EXPECT_EQ(view.panels[2], "Done");
 }
 
 // The box's title is the error's number; its text the description and, on a second line,
 // the file concerned: the page when the page failed, the scene otherwise.
-TEST_F(WindowTest, AFailedRunShowsItsErrorAndFileAndLeavesTheWindowAsItWas) {
-  const std::string scene = Scene("ball.pov");
-  const std::string page = program_.File("ball.pov.html");
-  const struct {
-    const char* what;
-    std::function<void(Window&)> spoil;
-    int number;
-    std::string path;
-  } cases[] = {
-      {"the scene is gone", [&](Window&) { fs::remove(scene); }, number::FileNotFound, scene},
-      {"the target's folder is missing",
-       [&](Window& w) { Retype(w.txtTarget, program_.File("no/p.html")); }, number::PathNotFound,
-       program_.File("no/p.html")},
-      {"the target is a folder",
-       [&](Window& w) { Retype(w.txtTarget, program_.Folder().Path().string()); },
-       number::PathFileAccessError, program_.Folder().Path().string()},
-  };
-  for (const auto& c : cases) {
-    Scene("ball.pov");
-    Window& window = Open();
-    Retype(window.txtSource, scene);
-    Retype(window.txtTarget, page);
-    Convert(window);
-    const std::string earlier = ReadBytes(page);
-
-    c.spoil(window);
-    const std::string source = TextOf(window.txtSource), target = TextOf(window.txtTarget);
-    Convert(window);
-    ASSERT_EQ(box_->shown.size(), 1u) << c.what;
-    EXPECT_EQ(box_->shown[0].title, std::to_string(c.number)) << c.what;
-    EXPECT_EQ(box_->shown[0].text, std::string(platform::DescriptionOf(c.number)) + "\n" + c.path)
-        << c.what;
-    EXPECT_EQ(box_->shown[0].panel2, "") << c.what;
-    EXPECT_EQ(window.stbMain->PanelText(2), "") << c.what << ": never \"Done\" after a failure";
-    EXPECT_EQ(TextOf(window.txtSource), source) << c.what;
-    EXPECT_EQ(TextOf(window.txtTarget), target) << c.what;
-    EXPECT_EQ(TextOf(window.txtStyle), "velmora.css") << c.what;
-    EXPECT_EQ(ReadBytes(page), earlier) << c.what;
-    EXPECT_EQ(exits_, 0) << c.what;
-    box_->shown.clear();
-  }
-}
-
-// Whatever a run raises, as the page refusing to replace its own scene does.
-TEST_F(WindowTest, AnyErrorARunRaisesShowsInTheBoxAndTheWindowTakesInputAgain) {
-  const std::string scene = Scene("velmora.pov");
+TEST_F(FormTest, AFailedRunShowsItsErrorAndFileAndLeavesTheWindowAsItWas) {
+  const std::string scene = File("velmora.pov");
   const std::string page = scene + ".html";
   const struct {
     platform::Error error;
+    std::string target;
     std::string text;
   } cases[] = {
-      {{75, page, "The page would replace its own scene"},
-       "The page would replace its own scene\n" + page},
-      {{53, scene, "Not a regular file"}, "Not a regular file\n" + scene},
-      {{6, "HighlightLines", "Overflow"}, "Overflow\n" + scene},
+      {{76, page, "Path not found"}, page, "Path not found\n" + page},
+      {{53, scene, "File not found"}, page, "File not found\n" + scene},
+      {{6, "HighlightLines", "Overflow"}, page, "Overflow\n" + scene},
+      {{75, "two\nlines", "Path/File access error"},
+       "two\nlines",
+       "Path/File access error\ntwo\\nlines"},
+      {{75, "", "Path/File access error"}, "", "Path/File access error"},
   };
   for (const auto& c : cases) {
-    HeldRun run;
-    run.failure = c.error;
-    Window& window = OpenHeld(run);
-    window.txtStyle->setFocus();
-    Click(window.cmdConvert);
-    ASSERT_TRUE(run.WaitStarted());
-    run.Release();
-    ASSERT_TRUE(WaitUntil([&] { return !box_->shown.empty(); })) << c.text;
-    EXPECT_EQ(box_->shown[0].title, std::to_string(c.error.Number())) << c.text;
-    EXPECT_EQ(box_->shown[0].text, c.text);
-    EXPECT_EQ(window.stbMain->PanelText(2), "") << c.text;
-    EXPECT_EQ(TextOf(window.txtSource), scene) << c.text;
-    EXPECT_EQ(TextOf(window.txtTarget), page) << c.text;
-    EXPECT_TRUE(window.cmdConvert->isEnabled()) << c.text;
-    QTest::keyClicks(window.txtStyle, "x");
-    EXPECT_EQ(TextOf(window.txtStyle), "velmora.cssx") << c.text << ": no input after the box";
+    run_.failure = c.error;
+    FakeView& view = Open();
+    view.SetText(Box::Target, c.target);
+    Convert(view);
+    ASSERT_EQ(view.shown.size(), 1u) << c.text;
+    EXPECT_EQ(view.shown[0].title, std::to_string(c.error.Number())) << c.text;
+    EXPECT_EQ(view.shown[0].text, c.text);
+    EXPECT_EQ(view.shown[0].panel2, "") << c.text;
+    EXPECT_EQ(view.panels[2], "") << c.text << ": never \"Done\" after a failure";
+    EXPECT_FALSE(view.busy) << c.text;
+    EXPECT_EQ(view.Text(Box::Source), scene) << c.text;
+    EXPECT_EQ(view.Text(Box::Target), c.target) << c.text;
+    EXPECT_TRUE(view.convertEnabled) << c.text;
+    EXPECT_EQ(exits_, 0) << c.text;
   }
 }
 
-TEST_F(WindowTest, AFileNameWithControlCharactersStaysOnTheBoxsSecondLine) {
-  const std::string scene = Scene("two\nlines\x7f.pov");
-  HeldRun run;
-  run.failure = platform::Error(number::FileNotFound, scene, "Not a regular file");
-  Window& window = OpenHeld(run);
-  ASSERT_TRUE(Drop(window, scene));
-  ASSERT_EQ(TextOf(window.txtSource), scene);
-  Click(window.cmdConvert);
-  ASSERT_TRUE(run.WaitStarted());
-  run.Release();
-  ASSERT_TRUE(WaitUntil([&] { return !box_->shown.empty(); }));
-  EXPECT_EQ(box_->shown[0].text, "Not a regular file\n" + program_.File("two\\nlines\\x7F.pov"));
+TEST_F(FormTest, EscapeFileExitAndClosingDuringARunEndTheProgram) {
+  File("velmora.pov");
+  FakeView& view = Open();
+  EXPECT_FALSE(view.Person().KeyPreview('a')) << "other keys pass on";
+  EXPECT_FALSE(view.Person().KeyPreview('\r'));
+  EXPECT_EQ(exits_, 0);
+  EXPECT_TRUE(view.Person().KeyPreview(27));
+  EXPECT_EQ(exits_, 1) << "Esc";
+  view.Person().ExitChosen();
+  EXPECT_EQ(exits_, 2) << "File, Exit";
+  EXPECT_TRUE(view.Person().CloseAsked()) << "closing when idle just closes";
+  EXPECT_EQ(exits_, 2);
+
+  view.Person().ConvertClicked();
+  ASSERT_TRUE(run_.WaitStarted());
+  EXPECT_TRUE(view.Person().KeyPreview(27));
+  view.Person().ExitChosen();
+  EXPECT_FALSE(view.Person().CloseAsked()) << "a run cannot be left half-way";
+  EXPECT_EQ(exits_, 5) << "Esc, File, Exit and closing during the run";
+  run_.Release();
+  ASSERT_TRUE(view.RunPosted());
 }
 
-TEST_F(WindowTest, AnEmptyTargetFailsWithTheDescriptionAlone) {
-  Scene("velmora.pov");
-  Window& window = Open();
-  Retype(window.txtTarget, "");
-  Convert(window);
-  ASSERT_EQ(box_->shown.size(), 1u);
-  EXPECT_EQ(box_->shown[0].text, platform::DescriptionOf(std::stoi(box_->shown[0].title)))
-      << "no second line without a path";
-}
-
-TEST_F(WindowTest, AfterTheFailureBoxTheWindowTakesInputAndConvertsAgain) {
-  const std::string scene = Scene("ball.pov");
-  WindowServices services = Doubles();
-  services.messageBox.reset();
-  box_ = nullptr;
-  Window& window = Open(std::move(services));
-  Retype(window.txtSource, scene);
-  const std::string missing = program_.File("missing folder/ball.html");
-  Retype(window.txtTarget, missing);
-
-  bool boxShown = false;
-  qttestsupport::WhenShown<QMessageBox>([&](QMessageBox* box) {
-    boxShown = true;
-    EXPECT_EQ(box->windowTitle(), "76");
-    EXPECT_EQ(box->text().toStdString(),
-              std::string(platform::DescriptionOf(number::PathNotFound)) + "\n" + missing);
-    QTest::keyClick(box, Qt::Key_Return);
-  });
-  Convert(window);
-  ASSERT_TRUE(boxShown);
-  EXPECT_EQ(window.stbMain->PanelText(2), "");
-
-  Retype(window.txtTarget, program_.File("ball.html"));
-  EXPECT_EQ(TextOf(window.txtTarget), program_.File("ball.html"));
-  Convert(window);
-  EXPECT_EQ(window.stbMain->PanelText(2), "Done");
-  EXPECT_TRUE(fs::exists(program_.File("ball.html")));
-  EXPECT_EQ(ReadBytes(scene), "sphere { 0, 1 }\n");
-}
-
-TEST_F(WindowTest, EscapeInAnyControlEndsTheProgramAndOtherKeysPassOn) {
-  Scene("velmora.pov");
-  Window& window = Open();
-  const std::vector<QWidget*> controls = {window.txtSource, window.cmdSource, window.txtTarget,
-                                          window.txtStyle, window.cmdConvert};
-  for (QWidget* control : controls) {
-    const int before = exits_;
-    control->setFocus();
-    ASSERT_TRUE(WaitUntil([&] { return control->hasFocus(); }))
-        << control->objectName().toStdString();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_EQ(exits_, before + 1) << control->objectName().toStdString();
-  }
-  Retype(window.txtStyle, "x");
-  EXPECT_EQ(TextOf(window.txtStyle), "x");
-  EXPECT_EQ(exits_, static_cast<int>(controls.size()));
-}
-
-TEST_F(WindowTest, FileExitEndsTheProgramFromTheMouseAndFromTheKeys) {
-  Window& window = Open();
-  EXPECT_EQ(window.mnuFile->title(), "&File");
-  EXPECT_EQ(window.mnuFileExit->text(), "E&xit");
-  window.mnuFileExit->trigger();
-  EXPECT_EQ(exits_, 1);
-
-  QTest::keyClick(window.txtSource, Qt::Key_F, Qt::AltModifier);
-  ASSERT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
-  QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_X);
-  EXPECT_TRUE(WaitUntil([&] { return exits_ == 2; }));
-}
-
-TEST_F(WindowTest, AltCClicksConvertOnlyWhenEnabledAndEnterClicksNothing) {
-  std::atomic<int> runs = 0;
-  WindowServices services = Doubles();
-  services.runConversion = [&](const std::string&, const std::string&, const std::string&) {
-    ++runs;
-  };
-  Scene("velmora.pov");
-  Window& window = Open(std::move(services));
-
-  QTest::keyClick(window.txtSource, Qt::Key_Return);
-  QTest::keyClick(window.txtTarget, Qt::Key_Return);
-  QTest::qWait(200);
-  EXPECT_EQ(runs, 0) << "a button clicked as the default";
-
-  QTest::keyClick(window.txtSource, Qt::Key_C, Qt::AltModifier);
-  EXPECT_TRUE(WaitUntil([&] { return window.stbMain->PanelText(2) == "Done"; }));
-  EXPECT_EQ(runs, 1);
-
-  Retype(window.txtSource, program_.File("missing.pov"));
-  QTest::keyClick(window.txtSource, Qt::Key_C, Qt::AltModifier);
-  QTest::qWait(200);
-  EXPECT_EQ(runs, 1) << "Alt+C clicked a disabled Convert";
-}
-
-TEST_F(WindowTest, TabVisitsTheBoxesAndButtonsInTheirOrder) {
-  Scene("velmora.pov");
-  Window& window = Open();
-  const std::vector<QWidget*> order = {window.cmdSource, window.txtTarget, window.txtStyle,
-                                       window.cmdConvert, window.txtSource};
-  ASSERT_TRUE(window.txtSource->hasFocus());
-  for (QWidget* next : order) {
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
-  }
-  for (QWidget* label : {window.lblSource, window.lblTarget, window.lblStyle}) {
-    EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
-  }
-}
-
-TEST_F(WindowTest, AFileDroppedOnTheWindowIsTakenAsIfBrowsedTo) {
-  const std::string ball = Scene("ball.pov");
-  Window& window = Open();
-  Retype(window.txtSource, program_.File("missing.pov"));
-  Retype(window.txtTarget, "mine.html");
-
-  EXPECT_FALSE(Drop(window, program_.Folder().Path().string())) << "a folder";
-  EXPECT_FALSE(Drop(window, program_.File("gone.pov"))) << "a missing file";
-  EXPECT_EQ(TextOf(window.txtSource), program_.File("missing.pov"));
-  EXPECT_EQ(TextOf(window.txtTarget), "mine.html");
-
-  EXPECT_TRUE(Drop(window, ball));
-  EXPECT_EQ(TextOf(window.txtSource), ball);
-  EXPECT_EQ(TextOf(window.txtTarget), ball + ".html");
-  EXPECT_TRUE(window.cmdConvert->isEnabled());
-  EXPECT_FALSE(window.txtSource->acceptDrops()) << "a box would take the file's address as text";
-}
-
-TEST_F(WindowTest, AStartWithASceneHasItInTheSourceBoxAsIfBrowsedTo) {
-  const std::string ball = Scene("ball.pov");
-  Scene("velmora.pov");
-  fs::create_directory(program_.File("sub"));
-  const fs::path before = fs::current_path();
-  fs::current_path(program_.Folder().Path());
-  struct Case {
-    std::string given;
-    std::string source;
-    bool convert;
-  } cases[] = {
-      {ball, ball, true},
-      {"ball.pov", ball, true},
-      {"./sub/../ball.pov", ball, true},
-      {"missing.pov", program_.File("missing.pov"), false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.given);
-    Window& window = Open();
-    window.form->OpenScene(c.given);
-    EXPECT_EQ(TextOf(window.txtSource), c.source);
-    EXPECT_EQ(TextOf(window.txtTarget), c.source + ".html");
-    EXPECT_EQ(TextOf(window.txtStyle), "velmora.css");
-    EXPECT_EQ(window.cmdConvert->isEnabled(), c.convert);
-  }
-  fs::current_path(before);
-}
-
-TEST_F(WindowTest, ControlsSitAtTheirPlacesInAFixedCentredWindow) {
-  Window& window = Open();
-  frmVELMORA& form = *window.form;
-  if (form.logicalDpiY() != 96) GTEST_SKIP() << "the pixel places hold at 96 dpi";
-  EXPECT_EQ(form.windowTitle(), "VELMORA");
-  EXPECT_EQ(window.client->size(), QSize(399, 163));
-  EXPECT_EQ(window.client->y(), form.menuBar()->isNativeMenuBar() ? 0 : form.menuBar()->height());
-  EXPECT_EQ(form.minimumSize(), form.maximumSize()) << "the window can be resized";
-  EXPECT_EQ(form.size().height(), window.client->geometry().bottom() + 1);
-  const Qt::WindowFlags flags = form.windowFlags();
-  EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
-  const QRect screen = form.screen()->availableGeometry();
-  EXPECT_LE((form.frameGeometry().center() - screen.center()).manhattanLength(), 2);
-
-  const struct {
-    QWidget* control;
-    QRect place;
-    const char* caption;
-  } controls[] = {
-      {window.lblSource, {0, 16, 113, 17}, "POV Source:"},
-      {window.txtSource, {120, 16, 233, 19}, nullptr},
-      {window.cmdSource, {360, 16, 17, 17}, "..."},
-      {window.lblTarget, {0, 40, 113, 17}, "HTML target:"},
-      {window.txtTarget, {120, 40, 233, 19}, nullptr},
-      {window.lblStyle, {0, 64, 113, 17}, "CSS Stylesheet:"},
-      {window.txtStyle, {120, 64, 233, 19}, nullptr},
-      {window.cmdConvert, {120, 88, 81, 33}, "&Convert"},
-      {window.stbMain, {0, 138, 399, 25}, nullptr},
-  };
-  for (const auto& c : controls) {
-    const std::string name = c.control->objectName().toStdString();
-    EXPECT_EQ(c.control->geometry(), c.place) << name;
-    if (auto* label = qobject_cast<QLabel*>(c.control)) {
-      EXPECT_EQ(label->text(), c.caption) << name;
-      EXPECT_TRUE(label->alignment() & Qt::AlignRight) << name;
-    }
-    if (auto* button = qobject_cast<QPushButton*>(c.control)) {
-      EXPECT_EQ(button->text(), c.caption) << name;
-      EXPECT_FALSE(button->autoDefault() || button->isDefault()) << name;
-    }
-  }
-  EXPECT_EQ(window.cmdConvert->toolTip(), "Click to convert the current file");
-  EXPECT_EQ(window.stbMain->Panel(2)->width(), 96);
-  EXPECT_EQ(window.stbMain->Panel(2)->toolTip(), "Please open a file for convertion");
-}
-
-TEST_F(WindowTest, TheIconHoldsThreeSizesInSixteenAndInTwoHundredFiftySixColours) {
-  Window& window = Open();
-  EXPECT_EQ(window.form->windowIcon().availableSizes(),
-            (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));
-
-  // Qt hands every image over in full colour; the file's directory tells the colour depth.
-  QFile file(":/velmora.ico");
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QByteArray bytes = file.readAll();
-  const auto byteAt = [&](qsizetype at) { return static_cast<unsigned char>(bytes.at(at)); };
-  ASSERT_GE(bytes.size(), 6);
-  std::vector<std::pair<int, int>> images;  // size, bits per pixel
-  for (int i = 0; i < byteAt(4); ++i) {
-    const qsizetype entry = 6 + 16 * i;
-    ASSERT_GE(bytes.size(), entry + 16);
-    images.emplace_back(byteAt(entry), byteAt(entry + 6));
-  }
-  EXPECT_EQ(images, (std::vector<std::pair<int, int>>{
-                        {16, 4}, {16, 8}, {32, 4}, {32, 8}, {48, 4}, {48, 8}}));
-  QImageReader reader(":/velmora.ico");
-  EXPECT_EQ(reader.imageCount(), 6) << "Qt reads every image of the file";
+TEST_F(FormTest, AFileDroppedIsTakenAsIfBrowsedTo) {
+  const std::string ball = File("ball.pov");
+  FakeView& view = Open();
+  view.Retype(Box::Source, program_.File("missing.pov"));
+  view.Retype(Box::Target, "mine.html");
+  EXPECT_FALSE(view.Person().FileDragged(program_.File("gone.pov")));
+  ASSERT_TRUE(view.Person().FileDragged(ball));
+  view.Person().FileDropped(ball);
+  EXPECT_EQ(view.Text(Box::Source), ball);
+  EXPECT_EQ(view.Text(Box::Target), ball + ".html");
+  EXPECT_TRUE(view.convertEnabled);
 }
 
 }  // namespace

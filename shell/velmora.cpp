@@ -1,15 +1,29 @@
 // velmora: the desktop program. Start-up loads the word lists and checks the stylesheet
-// before any window exists; a failure there is shown in one box and ends the program.
+// before any window exists; a failure there is shown in one box and ends the program. The
+// window is the form over the system's view: Windows' own controls there, Qt's elsewhere.
 //   velmora [SCENE]   the window; with SCENE, that scene in its source box
-#include <QApplication>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/CommandLine.h"
 #include "platform/Error.h"
-#include "platform/qt/MsgBox.h"
 #include "shell/frmVELMORA.h"
 #include "shell/modMain.h"
+
+#ifdef _WIN32
+#include "platform/win32/Win32WindowView.h"
+using SystemWindowView = platform::Win32WindowView;
+using SystemMsgBox = platform::Win32MsgBox;
+#else
+#include <QApplication>
+
+#include "platform/qt/MsgBox.h"
+#include "platform/qt/QtWindowView.h"
+using SystemWindowView = platform::QtWindowView;
+using SystemMsgBox = platform::QtMsgBox;
+#endif
 
 namespace {
 
@@ -30,29 +44,55 @@ std::string StartUpFailureText(const platform::Error& error) {
   return text;
 }
 
-}  // namespace
+bool AsksHelpOrVersion(const std::vector<std::string>& args) {
+  return args.size() == 1 && (args[0] == "--help" || args[0] == "--version");
+}
 
-int main(int argc, char** argv) {
-  // Answered before Qt starts, so that they need no display.
-  const std::string_view first = argc > 1 ? argv[1] : "";
-  if (argc == 2 && (first == "--help" || first == "--version")) {
-    std::cout << (first == "--help" ? kUsage : "velmora " VELMORA_VERSION "\n");
-    return 0;
-  }
-  QApplication application(argc, argv);  // takes Qt's own options out of argv
-  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+int AnswerHelpOrVersion(const std::vector<std::string>& args) {
+  std::cout << (args[0] == "--help" ? kUsage : "velmora " VELMORA_VERSION "\n");
+  return 0;
+}
+
+bool WrongCommandLine(const std::vector<std::string>& args) {
+  return args.size() > 1 || (args.size() == 1 && args[0].starts_with('-'));
+}
+
+int RunWindow(const std::vector<std::string>& args) {
+  if (WrongCommandLine(args)) {
     std::cerr << "velmora: unknown arguments\n" << kUsage;
     return kWrongCommandLineStatus;
   }
   try {
     modMain::Main();
   } catch (const platform::Error& error) {
-    platform::QtMsgBox(nullptr).Show("VELMORA", StartUpFailureText(error));
+    SystemMsgBox(nullptr).Show("VELMORA", StartUpFailureText(error));
     return kStartUpFailedStatus;
   }
-  // Lives until the program ends: through ExitProgram, or when the window is closed.
-  frmVELMORA window;
-  if (argc == 2) window.OpenScene(argv[1]);
-  window.show();
-  return application.exec();
+  // Live until the program ends: through ExitProgram, or when the window is closed.
+  SystemWindowView view;
+  frmVELMORA window(view);
+  if (args.size() == 1) window.OpenScene(args[0]);
+  view.Show();
+  return view.Run();
 }
+
+}  // namespace
+
+// On Windows the arguments come as UTF-16 (built with -municode), so no name is lost to a
+// code page.
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+  const std::vector<std::string> args = platform::ProgramArguments(argc, argv);
+  if (AsksHelpOrVersion(args)) return AnswerHelpOrVersion(args);
+  return RunWindow(args);
+}
+#else
+int main(int argc, char** argv) {
+  // Answered before Qt starts, so that they need no display.
+  if (const auto args = platform::ProgramArguments(argc, argv); AsksHelpOrVersion(args)) {
+    return AnswerHelpOrVersion(args);
+  }
+  QApplication application(argc, argv);  // takes Qt's own options out of argv
+  return RunWindow(platform::ProgramArguments(argc, argv));
+}
+#endif

@@ -1,0 +1,362 @@
+#include "platform/win32/Win32WindowView.h"
+
+// clang-format off
+#include <windows.h>
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shellapi.h>
+// clang-format on
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "platform/Error.h"
+#include "platform/Path.h"
+
+namespace platform {
+namespace {
+
+constexpr int kClientWidth = 399;
+constexpr int kClientHeight = 163;
+constexpr int kPanel2Width = 96;
+constexpr int kEscape = 27;
+constexpr int kIconResource = 1;
+constexpr wchar_t kWindowClass[] = L"VELMORA";
+// Posted with a task of Post() to run on the window's thread.
+constexpr UINT kRunTask = WM_APP + 1;
+
+// Control and menu identifiers; 1 and 2 are what Enter and Esc send, so no control has them.
+enum Id : int {
+  kTxtSource = 101,
+  kCmdSource,
+  kTxtTarget,
+  kTxtStyle,
+  kCmdConvert,
+  kStbMain,
+  kMnuFileExit
+};
+
+std::wstring WideOf(const std::string& utf8) { return PathOf(utf8).native(); }
+
+std::string Utf8OfWide(const std::wstring& wide) { return Utf8Of(std::filesystem::path(wide)); }
+
+HWND NewControl(HWND parent, const wchar_t* kind, const wchar_t* caption, DWORD style,
+                DWORD exStyle, int id, RECT place) {
+  return CreateWindowExW(exStyle, kind, caption, WS_CHILD | WS_VISIBLE | style, place.left,
+                         place.top, place.right, place.bottom, parent,
+                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                         GetModuleHandleW(nullptr), nullptr);
+}
+
+HWND NewLabel(HWND parent, const wchar_t* caption, RECT place) {
+  return NewControl(parent, L"STATIC", caption, SS_RIGHT | SS_CENTERIMAGE, 0, 0, place);
+}
+
+HWND NewTextBox(HWND parent, int id, RECT place) {
+  return NewControl(parent, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, id, place);
+}
+
+HWND NewButton(HWND parent, const wchar_t* caption, int id, RECT place) {
+  // BS_PUSHBUTTON, never BS_DEFPUSHBUTTON: Enter in a box clicks nothing.
+  return NewControl(parent, L"BUTTON", caption, WS_TABSTOP | BS_PUSHBUTTON, 0, id, place);
+}
+
+void AddToolTip(HWND tips, HWND parent, HWND control, const wchar_t* text) {
+  TOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = parent;
+  tool.uId = reinterpret_cast<UINT_PTR>(control);
+  tool.lpszText = const_cast<wchar_t*>(text);
+  SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+HMENU NewMenuBar() {
+  HMENU mnuFile = CreatePopupMenu();
+  AppendMenuW(mnuFile, MF_STRING, kMnuFileExit, L"E&xit");
+  HMENU bar = CreateMenu();
+  AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(mnuFile), L"&File");
+  return bar;
+}
+
+HICON Icon(int size) {
+  return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIconResource),
+                                       IMAGE_ICON, size, size, LR_SHARED));
+}
+
+LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+  }
+  auto* view = reinterpret_cast<Win32WindowView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (view != nullptr && view->Handled(message, wParam, lParam)) return 0;
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void RegisterWindowClass() {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = WindowProcedure;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.hIcon = Icon(GetSystemMetrics(SM_CXICON));
+  windowClass.hIconSm = Icon(GetSystemMetrics(SM_CXSMICON));
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = kWindowClass;
+  RegisterClassExW(&windowClass);
+}
+
+// Keys and clicks that a busy window drops when they are meant for its boxes and buttons.
+// Alt with a letter stays, so that Alt+F still opens the menu.
+bool IsPersonsInput(UINT message) {
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_DEADCHAR:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
+    case WM_MOUSEWHEEL:
+    case WM_CONTEXTMENU: return true;
+    default: return false;
+  }
+}
+
+// A "|"-separated filter as the dialog takes it: each part ended by a null, the whole by two.
+std::wstring DialogFilterOf(const std::string& filter) {
+  std::wstring parts = WideOf(filter);
+  std::replace(parts.begin(), parts.end(), L'|', L'\0');
+  parts.push_back(L'\0');
+  return parts;  // c_str() adds the second null
+}
+
+}  // namespace
+
+void Win32OpenFileDialog::ShowOpen() {
+  const std::wstring filter = DialogFilterOf(settings.filter);
+  const std::wstring title = WideOf(settings.dialogTitle);
+  const std::wstring folder = WideOf(settings.initDir);
+  std::vector<wchar_t> file(32768, L'\0');
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = owner_;
+  dialog.lpstrFilter = settings.filter.empty() ? nullptr : filter.c_str();
+  dialog.nFilterIndex = static_cast<DWORD>(std::max(settings.filterIndex, 0));
+  dialog.lpstrFile = file.data();
+  dialog.nMaxFile = static_cast<DWORD>(file.size());
+  dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+  dialog.lpstrTitle = title.c_str();
+  dialog.Flags = static_cast<DWORD>(settings.flags & (kOfnFileMustExist | kOfnHideReadOnly));
+  if (!GetOpenFileNameW(&dialog)) {
+    const DWORD code = CommDlgExtendedError();
+    if (code == 0) Raise(ErrorNumber::CancelSelected, "OpenFileDialog");
+    Raise(ErrorNumber::InvalidProcedureCall, "OpenFileDialog",
+          "The open-file dialog failed with code " + std::to_string(code));
+  }
+  SetFileName(Utf8OfWide(file.data()));
+}
+
+void Win32MsgBox::Show(const std::string& title, const std::string& text) {
+  MessageBoxW(owner_, WideOf(text).c_str(), WideOf(title).c_str(), MB_OK);
+}
+
+Win32WindowView::Win32WindowView() {
+  const INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX),
+                                     ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+  InitCommonControlsEx(&classes);
+  RegisterWindowClass();
+
+  // A fixed single border with the close button and the system menu, no minimise or
+  // maximise; the outer size is what a client area of 399 x 163 below the menu bar needs.
+  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+  const DWORD exStyle = WS_EX_ACCEPTFILES | WS_EX_CONTROLPARENT;
+  RECT outer{0, 0, kClientWidth, kClientHeight};
+  AdjustWindowRectEx(&outer, style, TRUE, exStyle);
+  const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+  RECT screen{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
+  frmVELMORA_ = CreateWindowExW(exStyle, kWindowClass, L"VELMORA", style,
+                                screen.left + (screen.right - screen.left - width) / 2,
+                                screen.top + (screen.bottom - screen.top - height) / 2, width,
+                                height, nullptr, NewMenuBar(), GetModuleHandleW(nullptr), this);
+  if (frmVELMORA_ == nullptr) {
+    Raise(ErrorNumber::OutOfMemory, "VELMORA", "The window could not be made");
+  }
+  // The menu bar may take more room than the adjustment assumed: the client area comes first.
+  RECT client{};
+  GetClientRect(frmVELMORA_, &client);
+  SetWindowPos(frmVELMORA_, nullptr, 0, 0, width + kClientWidth - client.right,
+               height + kClientHeight - client.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+  BuildControls();
+  dlgMain_ = std::make_unique<Win32OpenFileDialog>(frmVELMORA_);
+  messageBox_ = std::make_unique<Win32MsgBox>(frmVELMORA_);
+}
+
+Win32WindowView::~Win32WindowView() {
+  if (IsWindow(frmVELMORA_)) DestroyWindow(frmVELMORA_);
+  if (font_ != nullptr) DeleteObject(static_cast<HFONT>(font_));
+}
+
+void Win32WindowView::BuildControls() {
+  HWND window = frmVELMORA_;
+  // Created in the tab order: the boxes and buttons take it, the labels never the focus.
+  NewLabel(window, L"POV Source:", {0, 16, 113, 17});
+  txtSource_ = NewTextBox(window, kTxtSource, {120, 16, 233, 19});
+  cmdSource_ = NewButton(window, L"...", kCmdSource, {360, 16, 17, 17});
+  NewLabel(window, L"HTML target:", {0, 40, 113, 17});
+  txtTarget_ = NewTextBox(window, kTxtTarget, {120, 40, 233, 19});
+  NewLabel(window, L"CSS Stylesheet:", {0, 64, 113, 17});
+  txtStyle_ = NewTextBox(window, kTxtStyle, {120, 64, 233, 19});
+  cmdConvert_ = NewButton(window, L"&Convert", kCmdConvert, {120, 88, 81, 33});
+  // Placed by the window, not docked by itself: the full width along the bottom edge.
+  stbMain_ = NewControl(window, STATUSCLASSNAMEW, nullptr,
+                        SBARS_TOOLTIPS | CCS_NOPARENTALIGN | CCS_NORESIZE, 0, kStbMain,
+                        {0, kClientHeight - 25, kClientWidth, 25});
+  // Panel 1 takes the width that panel 2, fixed, leaves.
+  const int rightEdges[] = {kClientWidth - kPanel2Width, -1};
+  SendMessageW(stbMain_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(rightEdges));
+  SendMessageW(stbMain_, SB_SETTIPTEXTW, 1,
+               reinterpret_cast<LPARAM>(L"Please open a file for convertion"));
+  SetPanelText(2, "no file selected");
+
+  HWND tips = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+  AddToolTip(tips, window, cmdConvert_, L"Click to convert the current file");
+
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  font_ = CreateFontIndirectW(&metrics.lfMessageFont);
+  EnumChildWindows(
+      window,
+      [](HWND child, LPARAM font) {
+        SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(font_));
+}
+
+HWND Win32WindowView::BoxOf(Box box) const {
+  switch (box) {
+    case Box::Source: return txtSource_;
+    case Box::Target: return txtTarget_;
+    case Box::Style: return txtStyle_;
+  }
+  return txtSource_;
+}
+
+std::string Win32WindowView::Text(Box box) const {
+  HWND control = BoxOf(box);
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), int(text.size()))));
+  return Utf8OfWide(text);
+}
+
+void Win32WindowView::SetText(Box box, const std::string& text) {
+  // The box tells of a change even when the text stays the same; the form hears of real ones.
+  if (Text(box) == text) return;
+  SetWindowTextW(BoxOf(box), WideOf(text).c_str());
+}
+
+void Win32WindowView::SetConvertEnabled(bool enabled) { EnableWindow(cmdConvert_, enabled); }
+
+void Win32WindowView::SetPanelText(int position, const std::string& text) {
+  if (position < 1 || position > 2) Raise(ErrorNumber::SubscriptOutOfRange, "stbMain");
+  SendMessageW(stbMain_, SB_SETTEXTW, static_cast<WPARAM>(position - 1),
+               reinterpret_cast<LPARAM>(WideOf(text).c_str()));
+}
+
+void Win32WindowView::ShowMessage(const std::string& title, const std::string& text) {
+  messageBox_->Show(title, text);
+}
+
+void Win32WindowView::FocusSource() { SetFocus(txtSource_); }
+
+void Win32WindowView::Post(std::function<void()> task) {
+  auto* posted = new std::function<void()>(std::move(task));
+  if (!PostMessageW(frmVELMORA_, kRunTask, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
+}
+
+void Win32WindowView::Show() {
+  ShowWindow(frmVELMORA_, SW_SHOW);
+  UpdateWindow(frmVELMORA_);
+  SetForegroundWindow(frmVELMORA_);
+  FocusSource();
+}
+
+int Win32WindowView::Run() {
+  MSG message{};
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (Intercepted(&message)) continue;
+    // Tab between the controls and the access keys of the buttons (Alt+C).
+    if (IsDialogMessageW(frmVELMORA_, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+bool Win32WindowView::Intercepted(const void* queued) {
+  const MSG& message = *static_cast<const MSG*>(queued);
+  if (message.hwnd == nullptr ||
+      (message.hwnd != frmVELMORA_ && !IsChild(frmVELMORA_, message.hwnd))) {
+    return false;
+  }
+  // Key preview: Esc comes as a key, before a box or the dialog manager makes anything of it;
+  // every other character once it is one.
+  if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) {
+    if (events_->KeyPreview(kEscape)) return true;
+  } else if (message.message == WM_CHAR && events_->KeyPreview(int(message.wParam))) {
+    return true;
+  }
+  return busy_ && message.hwnd != frmVELMORA_ && IsPersonsInput(message.message);
+}
+
+bool Win32WindowView::Handled(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+  switch (message) {
+    case WM_COMMAND: Command(LOWORD(wParam), HIWORD(wParam)); return true;
+    case WM_DROPFILES: FileDropped(reinterpret_cast<void*>(wParam)); return true;
+    case WM_CLOSE:
+      if (events_->CloseAsked()) DestroyWindow(frmVELMORA_);
+      return true;
+    case WM_DESTROY: PostQuitMessage(0); return true;
+    case kRunTask: {
+      const std::unique_ptr<std::function<void()>> task(
+          reinterpret_cast<std::function<void()>*>(lParam));
+      (*task)();
+      return true;
+    }
+    default: return false;
+  }
+}
+
+void Win32WindowView::Command(int id, int code) {
+  if (id == kTxtSource && code == EN_CHANGE) events_->SourceChanged();
+  if (id == kCmdSource && code == BN_CLICKED) events_->BrowseClicked();
+  if (id == kCmdConvert && code == BN_CLICKED) events_->ConvertClicked();
+  if (id == kMnuFileExit) events_->ExitChosen();
+}
+
+void Win32WindowView::FileDropped(void* dropped) {
+  auto drop = static_cast<HDROP>(dropped);
+  if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) > 0) {
+    std::wstring path(static_cast<std::size_t>(DragQueryFileW(drop, 0, nullptr, 0)) + 1, L'\0');
+    path.resize(DragQueryFileW(drop, 0, path.data(), UINT(path.size())));
+    const std::string file = Utf8OfWide(path);
+    if (events_->FileDragged(file)) events_->FileDropped(file);
+  }
+  DragFinish(drop);
+}
+
+}  // namespace platform
