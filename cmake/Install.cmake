@@ -31,6 +31,9 @@ if(WIN32)
                  ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
 
   install(TARGETS velmora-convert RUNTIME DESTINATION .)
+  if(TARGET velmora)
+    install(TARGETS velmora RUNTIME DESTINATION .)
+  endif()
   install(FILES ${velmora_default_files} ${PROJECT_SOURCE_DIR}/shell/velmora.pov
                 ${CMAKE_BINARY_DIR}/README.txt
           DESTINATION .)

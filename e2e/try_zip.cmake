@@ -20,7 +20,8 @@ function(expect_entries what)
   endif()
 endfunction()
 
-set(shipped README.txt keywords.txt operators.txt velmora-convert.exe velmora.css velmora.pov)
+set(shipped README.txt keywords.txt operators.txt velmora.exe velmora-convert.exe velmora.css
+            velmora.pov)
 expect_entries("The ZIP holds" ${shipped})
 execute_process(COMMAND ${EMULATOR} velmora-convert.exe velmora.pov
                 WORKING_DIRECTORY "${folder}"

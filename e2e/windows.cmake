@@ -1,6 +1,7 @@
 # The Windows programs tried as a user would, through the emulator of the cross build (Wine):
 # every scene of the fuzz corpus, one of each encoding, must give the page the Linux build
-# writes, byte for byte; and the ZIP, unpacked into a fresh folder, must convert its sample.
+# writes, byte for byte; the ZIP, unpacked into a fresh folder, must convert its sample; and
+# the window, under a virtual display, is measured and used from outside.
 set(VELMORA_REFERENCE_CONVERTER "" CACHE FILEPATH
     "velmora-convert of a Linux build, whose pages the Windows build's must equal")
 add_test(NAME WindowsE2E.PagesAreByteForByteTheLinuxBuilds
@@ -27,3 +28,13 @@ set_tests_properties(WindowsE2E.UnpackedZipConvertsItsSampleScene PROPERTIES
 set_tests_properties(WindowsE2E.PagesAreByteForByteTheLinuxBuilds
   WindowsE2E.ZipIsPacked WindowsE2E.UnpackedZipConvertsItsSampleScene
   PROPERTIES LABELS windows TIMEOUT 300)
+
+if(TARGET velmora)
+  # Reads the window's client area and a message box's text as the system reports them.
+  add_executable(velmora_win32_probe win32_probe.cpp)
+  add_test(NAME WindowsE2E.WindowMeasuresConvertsShowsAFailureBoxAndEndsWithEsc
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_window_e2e.sh $<TARGET_FILE:velmora>
+            $<TARGET_FILE:velmora_win32_probe> ${PROJECT_SOURCE_DIR}/shell/velmora.pov)
+  set_tests_properties(WindowsE2E.WindowMeasuresConvertsShowsAFailureBoxAndEndsWithEsc
+    PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS "windows;window;e2e")
+endif()
