@@ -330,6 +330,15 @@ bool Win32WindowView::Handled(unsigned message, std::uintptr_t wParam, std::intp
     case WM_CLOSE:
       if (events_->CloseAsked()) DestroyWindow(frmVELMORA_);
       return true;
+    case WM_ACTIVATE:
+      // A window that is no dialog forgets its focus when a box or another program takes it.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        lastFocus_ = GetFocus();
+      } else {
+        SetFocus(lastFocus_ != nullptr && IsChild(frmVELMORA_, lastFocus_) ? lastFocus_
+                                                                           : txtSource_);
+      }
+      return true;
     case WM_DESTROY: PostQuitMessage(0); return true;
     case kRunTask: {
       const std::unique_ptr<std::function<void()>> task(

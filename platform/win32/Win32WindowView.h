@@ -80,6 +80,7 @@ class Win32WindowView : public WindowView {
   HWND__* txtStyle_ = nullptr;
   HWND__* cmdConvert_ = nullptr;
   HWND__* stbMain_ = nullptr;
+  HWND__* lastFocus_ = nullptr;  // while another window is active
   void* font_ = nullptr;
   std::unique_ptr<OpenFileDialog> dlgMain_;
   std::unique_ptr<MsgBox> messageBox_;
