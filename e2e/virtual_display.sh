@@ -45,9 +45,10 @@ start_display() {
   export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
 }
 
-# Sets window_id to the top-level window captioned exactly "VELMORA" and gives it the keys.
+# Sets window_id to the shown top-level window captioned exactly "VELMORA" and gives it the
+# keys. Wine names a window on the display before it is shown, so only a shown one counts.
 find_velmora_window() {
-  wait_for xdotool search --name '^VELMORA$' || return 1
-  window_id=$(xdotool search --name '^VELMORA$' | head -n 1)
-  xdotool windowfocus --sync "$window_id"
+  wait_for xdotool search --onlyvisible --name '^VELMORA$' || return 1
+  window_id=$(xdotool search --onlyvisible --name '^VELMORA$' | head -n 1)
+  wait_for xdotool windowfocus --sync "$window_id"
 }
