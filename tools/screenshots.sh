@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
 # Remakes the README's pictures from a fresh program folder: docs/window.png, the window after
-# converting the sample scene (under Xvfb, taken with ImageMagick's import), and
-# docs/page.png, the page it wrote (headless Chromium).
-#   bash tools/screenshots.sh [BUILD_FOLDER]    (default: build; built first)
+# converting the sample scene (under Xvfb, taken with ImageMagick's import), docs/page.png,
+# the page it wrote (headless Chromium), and docs/window-windows.png, the Windows window after
+# the same, under Wine in a prefix of its own.
+#   bash tools/screenshots.sh [BUILD_FOLDER [WINDOWS_BUILD_FOLDER]]
+#   (defaults: build and build-windows; both built first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
+windows_build=${2:-build-windows}
 
 cmake -S . -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --target velmora >/dev/null
+cmake -S . -B "$windows_build" -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake >/dev/null
+cmake --build "$windows_build" --target velmora >/dev/null
 
 source e2e/virtual_display.sh
+wine_prefix="$work/wineprefix"
+trap 'sh cmake/wine.sh "$wine_prefix" --stop; end_background' EXIT
 give_up() {
   echo "screenshots: $*" >&2
   exit 1
@@ -27,6 +34,17 @@ sleep 0.5  # the button's press and "Done" painted
 import -window "$window_id" docs/window.png
 xdotool key Escape
 
+mkdir -p "$work/windows"
+cp "$windows_build/bin/velmora.exe" "$windows_build/bin/velmora.pov" "$work/windows/"
+sh cmake/wine.sh "$wine_prefix" --start
+run_in_background sh cmake/wine.sh "$wine_prefix" "$work/windows/velmora.exe" >/dev/null 2>&1
+patience=60 find_velmora_window || give_up "the Windows window did not show"
+xdotool key --clearmodifiers alt+c
+patience=60 wait_for test -s "$work/windows/velmora.pov.html" || give_up "no page was written on Windows"
+sleep 0.5
+import -window "$window_id" docs/window-windows.png
+xdotool key Escape
+
 chromium_flags=(--headless --disable-gpu --no-first-run --disable-background-networking
   --disable-component-update --disable-sync --user-data-dir="$work/chromium"
   --hide-scrollbars --window-size=820,760)
@@ -34,4 +52,4 @@ chromium_flags=(--headless --disable-gpu --no-first-run --disable-background-net
 chromium "${chromium_flags[@]}" --screenshot="$PWD/docs/page.png" \
   "file://$work/velmora.pov.html" >/dev/null 2>&1
 
-echo "wrote docs/window.png and docs/page.png"
+echo "wrote docs/window.png, docs/page.png and docs/window-windows.png"
