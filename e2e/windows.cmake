@@ -30,11 +30,18 @@ set_tests_properties(WindowsE2E.PagesAreByteForByteTheLinuxBuilds
   PROPERTIES LABELS windows TIMEOUT 300)
 
 if(TARGET velmora)
-  # Reads the window's client area and a message box's text as the system reports them.
+  # Reads the window's client area, its source box and a message box's text as the system
+  # reports them.
   add_executable(velmora_win32_probe win32_probe.cpp)
+  set(velmora_windows_window_e2e bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_window_e2e.sh
+      $<TARGET_FILE:velmora> $<TARGET_FILE:velmora_win32_probe>
+      ${PROJECT_SOURCE_DIR}/shell/velmora.pov)
   add_test(NAME WindowsE2E.WindowMeasuresConvertsShowsAFailureBoxAndEndsWithEsc
-    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_window_e2e.sh $<TARGET_FILE:velmora>
-            $<TARGET_FILE:velmora_win32_probe> ${PROJECT_SOURCE_DIR}/shell/velmora.pov)
-  set_tests_properties(WindowsE2E.WindowMeasuresConvertsShowsAFailureBoxAndEndsWithEsc
+    COMMAND ${velmora_windows_window_e2e} convert)
+  add_test(NAME WindowsE2E.DuringALongRunTheWindowDropsInputAndEscEnds
+    COMMAND ${velmora_windows_window_e2e} long-run)
+  set_tests_properties(
+    WindowsE2E.WindowMeasuresConvertsShowsAFailureBoxAndEndsWithEsc
+    WindowsE2E.DuringALongRunTheWindowDropsInputAndEscEnds
     PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS "windows;window;e2e")
 endif()

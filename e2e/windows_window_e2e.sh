@@ -1,27 +1,37 @@
 #!/usr/bin/env bash
 # Starts the real velmora.exe under Wine and Xvfb from a fresh program folder beside the
-# sample scene, and uses it from outside as a person would, with xdotool:
-#   windows_window_e2e.sh VELMORA_EXE PROBE_EXE SAMPLE_SCENE
-# The client area measures 399 x 163 below the menu bar (xwininfo for the window, the probe
-# for what the system reports); Alt+C at once writes the sample's page, so the source box held
-# the sample's path; another path typed and Alt+C writes its page; a target in a missing
-# folder shows a box titled 76 whose text is the description and the path; Esc then ends the
-# program with status 0. Wine runs in a prefix of the test's own, whose graphical services
-# use the virtual display. Exit status 77 (skipped) when Wine, Xvfb, xdotool or xwininfo is
-# missing.
+# sample scene, and uses it from outside as a person would, with xdotool; a probe reads what
+# the system reports of its windows.
+#   windows_window_e2e.sh VELMORA_EXE PROBE_EXE SAMPLE_SCENE convert   the client area
+#       measures 399 x 163 below the menu bar (xwininfo for the window on the display, the
+#       probe for the system's client rectangle); the source box holds the sample's path and
+#       Alt+C at once writes its page; another path typed and Alt+C writes its page; a target
+#       in a missing folder shows a box titled 76 whose text is the description and the path;
+#       Esc then ends the program with status 0.
+#   windows_window_e2e.sh VELMORA_EXE PROBE_EXE SAMPLE_SCENE long-run  during a run of a
+#       large scene keys typed and clicks are dropped; Esc during a second run ends the
+#       program at once with status 0, keeps the earlier page and leaves no temporary file.
+# Wine runs in a prefix of the test's own, whose graphical services use the virtual display.
+# Exit status 77 (skipped) when Wine, Xvfb, xdotool or xwininfo is missing (long-run: or
+# taskset).
 set -euo pipefail
 
 velmora=$1
 probe=$2
 sample=$3
+mode=$4
 wine_sh="$(cd "$(dirname "$0")/.." && pwd)/cmake/wine.sh"
 
-for tool in wine wineserver Xvfb xdotool xwininfo; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is not installed"
-    exit 77
-  fi
-done
+require_tools() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "skipped: $tool is not installed"
+      exit 77
+    fi
+  done
+}
+require_tools wine wineserver Xvfb xdotool xwininfo
 
 patience=60  # a fresh Wine prefix takes its time beside other tests
 source "$(dirname "$0")/virtual_display.sh"
@@ -41,9 +51,35 @@ in_wine() {
   sh "$wine_sh" "$prefix" "$@"
 }
 
+probe() {
+  in_wine "$probe" "$@" 2>/dev/null | tr -d '\r'
+}
+
 # The path as the program sees it: the root folder is drive Z.
 windows_path() {
   printf 'Z:%s' "${1//\//\\}"
+}
+
+# Starts the program from a fresh program folder holding the sample; any arguments are a
+# command that starts it (taskset -c 0, say). Sets menu_height once the window shows.
+start_velmora() {
+  start_display
+  in_wine --start
+  mkdir -p "$work/program" "$work/scenes"
+  cp "$velmora" "$sample" "$work/program/"
+  run_in_background "$@" sh "$wine_sh" "$prefix" "$work/program/velmora.exe" >"$work/velmora.log" 2>&1
+  velmora_pid=$last_pid
+  find_velmora_window || fail "no window captioned VELMORA"
+  local left top y
+  IFS='x+' read -r client_width client_height left top < <(probe client)
+  y=$(xwininfo -id "$window_id" | awk '/Absolute upper-left Y/ {print $4}')
+  menu_height=$((top - y))
+}
+
+wait_for_exit() {
+  local status=0
+  wait "$velmora_pid" || status=$?
+  [ "$status" = 0 ] || fail "Esc ended the program with status $status"
 }
 
 # Clicks into the box whose top left corner is at LEFT,TOP of the client area, and empties it.
@@ -59,56 +95,90 @@ wait_for_page() {
   sleep 0.5
 }
 
-box_text() {
-  in_wine "$probe" text "$1" 2>/dev/null | tr -d '\r'
+run_convert() {
+  start_velmora
+  cp "$sample" "$work/scenes/ball.pov"
+  local size
+  [ "${client_width}x$client_height" = "399x163" ] ||
+    fail "the system reports a client area of ${client_width}x$client_height, not 399x163"
+  # The display's window is what a window manager would frame: the menu bar and the client area.
+  size=$(xwininfo -id "$window_id" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
+  [ "$menu_height" -gt 0 ] && [ "$size" = "399x$((menu_height + 163))" ] ||
+    fail "the window measures $size: not 399 x 163 below a menu bar of $menu_height"
+
+  [ "$(probe source)" = "$(windows_path "$work/program/velmora.pov")" ] ||
+    fail "the source box holds '$(probe source)', not the sample's path"
+  xdotool key --clearmodifiers alt+c
+  wait_for_page "$work/program/velmora.pov.html" || fail "Alt+C at start wrote no page beside the sample"
+
+  empty_box 120 40  # the target box, so that the typed source proposes its own page
+  empty_box 120 16
+  xdotool type --delay 15 "$(windows_path "$work/scenes/ball.pov")"
+  xdotool key --clearmodifiers alt+c
+  local page="$work/scenes/ball.pov.html"
+  wait_for_page "$page" || fail "no page at $page"
+  grep -q 'class="POVkeyword">sphere<' "$page" || fail "the page shows no keyword span"
+  grep -q 'href="velmora.css"' "$page" || fail "the page does not link velmora.css"
+
+  local missing text
+  missing=$(windows_path "$work/no folder/page.html")
+  empty_box 120 40
+  xdotool type --delay 15 "$missing"
+  xdotool key --clearmodifiers alt+c
+  wait_for xdotool search --name '^76$' || fail "no box titled 76 after a run into a missing folder"
+  text=$(probe text 76)
+  [ "$text" = "$(printf 'Path not found\n%s' "$missing")" ] || fail "the box says '$text'"
+  xdotool key --window "$(xdotool search --name '^76$' | head -n 1)" Return
+  wait_for sh -c "! xdotool search --name '^76\$'" || fail "Enter left the box open"
+
+  xdotool windowfocus --sync "$window_id"
+  xdotool key Escape
+  wait_for_exit
+  echo "passed: client area 399x163 below a menu bar of $menu_height, pages written, box 76, Esc: 0"
 }
 
-start_display
-in_wine --start
-mkdir -p "$work/program" "$work/scenes"
-cp "$velmora" "$sample" "$work/program/"
-cp "$sample" "$work/scenes/ball.pov"
-run_in_background sh "$wine_sh" "$prefix" "$work/program/velmora.exe" >"$work/velmora.log" 2>&1
-velmora_pid=$last_pid
-find_velmora_window || fail "no window captioned VELMORA"
+# The page's identity: a new page is a new file, so this changes with every run.
+page_identity() {
+  stat -c '%i %.9Y' "$1" 2>/dev/null
+}
 
-# The display's window is what a window manager would frame: the menu bar and the client area.
-IFS='x+' read -r width height left top < <(in_wine "$probe" client | tr -d '\r')
-client="${width}x${height}"
-[ "$client" = "399x163" ] || fail "the system reports a client area of $client, not 399x163"
-read -r x y w h < <(xwininfo -id "$window_id" |
-  awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
-       /Width:/ {w = $2} /Height:/ {h = $2} END {print x, y, w, h}')
-menu_height=$((top - y))
-[ "$x" = "$left" ] && [ "$w" = 399 ] && [ "$menu_height" -gt 0 ] && [ "$h" = $((menu_height + 163)) ] ||
-  fail "the window is ${w}x${h}+${x}+${y}, the client area $client+$left+$top: not 399 x 163 below the menu bar"
+# Whether a file other than the scene and its page is in the scenes folder.
+page_being_written() {
+  ls -A "$1" | grep -qv -e '^large\.pov$' -e '^large\.pov\.html$'
+}
 
-xdotool key --clearmodifiers alt+c
-wait_for_page "$work/program/velmora.pov.html" ||
-  fail "Alt+C at start wrote no page beside the sample: the source box held something else"
+run_long_run() {
+  require_tools taskset
+  local scene="$work/scenes/large.pov" page="$work/scenes/large.pov.html" source first
+  mkdir -p "$work/scenes"
+  # 400 MB of short words that are looked up but are no keywords, on one processor.
+  head -c 400000000 <(yes 'qa qb qc qd qe qf qg qh qi qj qk ql qm qn qo qp qq qr qs qt qu') >"$scene"
+  start_velmora taskset -c 0
+  source=$(windows_path "$scene")
+  empty_box 120 40
+  empty_box 120 16
+  xdotool type --delay 5 "$source"
+  xdotool key --clearmodifiers alt+c
+  sleep 0.2
+  empty_box 120 16  # a click and keys: all dropped
+  xdotool type --delay 5 "typed"
+  [ ! -e "$page" ] || fail "the run ended before the window was checked: too small a scene"
+  wait_for_page "$page" || fail "no page at $page"
+  [ "$(probe source)" = "$source" ] || fail "input during the run reached the box: '$(probe source)'"
+  first=$(page_identity "$page")
 
-empty_box 120 40  # the target box, so that the typed source proposes its own page
-empty_box 120 16
-xdotool type --delay 15 "$(windows_path "$work/scenes/ball.pov")"
-xdotool key --clearmodifiers alt+c
-page="$work/scenes/ball.pov.html"
-wait_for_page "$page" || fail "no page at $page"
-grep -q 'class="POVkeyword">sphere<' "$page" || fail "the page shows no keyword span"
-grep -q 'href="velmora.css"' "$page" || fail "the page does not link velmora.css"
+  xdotool key --clearmodifiers alt+c
+  wait_for page_being_written "$work/scenes" || fail "the second run wrote no temporary page"
+  xdotool key Escape
+  wait_for_exit
+  [ "$(page_identity "$page")" = "$first" ] || fail "the page was replaced after Esc"
+  [ "$(ls -A "$work/scenes")" = "$(printf 'large.pov\nlarge.pov.html')" ] ||
+    fail "Esc during a run left behind: $(ls -A "$work/scenes")"
+  echo "passed: input dropped during the run, Esc during the next ended it with status 0"
+}
 
-missing=$(windows_path "$work/no folder/page.html")
-empty_box 120 40
-xdotool type --delay 15 "$missing"
-xdotool key --clearmodifiers alt+c
-wait_for xdotool search --name '^76$' || fail "no box titled 76 after a run into a missing folder"
-text=$(box_text 76)
-[ "$text" = "$(printf 'Path not found\n%s' "$missing")" ] || fail "the box says '$text'"
-xdotool key --window "$(xdotool search --name '^76$' | head -n 1)" Return
-wait_for sh -c "! xdotool search --name '^76\$'" || fail "Enter left the box open"
-
-xdotool windowfocus --sync "$window_id"
-xdotool key Escape
-status=0
-wait "$velmora_pid" || status=$?
-[ "$status" = 0 ] || fail "Esc ended the program with status $status"
-echo "passed: client area $client below a menu bar of $menu_height, pages written, box 76, Esc: 0"
+case "$mode" in
+  convert) run_convert ;;
+  long-run) run_long_run ;;
+  *) fail "unknown mode '$mode'" ;;
+esac
