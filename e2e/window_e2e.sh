@@ -19,31 +19,13 @@ velmora=$1
 sample=$2
 mode=$3
 
-require_tools() {
-  local tool
-  for tool in "$@"; do
-    if ! command -v "$tool" >/dev/null; then
-      echo "skipped: $tool is not installed"
-      exit 77
-    fi
-  done
-}
+source "$(dirname "$0")/window_tests.sh"
 require_tools Xvfb xdotool xwininfo
 
 source "$(dirname "$0")/virtual_display.sh"
 velmora_pid=""
 velmora_status=""
 program_args=()
-
-# Says what failed, with what the program printed, and ends the test.
-fail() {
-  echo "FAILED: $*" >&2
-  if [ -s "$work/velmora.log" ]; then
-    echo "velmora printed:" >&2
-    tail -n 20 "$work/velmora.log" >&2
-  fi
-  exit 1
-}
 
 # A program folder of its own: the program only, so start-up writes its files afresh. Any
 # arguments are a command that starts the program (taskset -c 0, say); program_args are
@@ -57,17 +39,6 @@ start_velmora() {
 
 find_window() {
   find_velmora_window || fail "no window captioned VELMORA"
-}
-
-# Waits for the program to end and sets velmora_status to its exit status.
-wait_for_exit() {
-  (sleep "$patience" && touch "$work/timed-out" && kill "$velmora_pid") >/dev/null 2>&1 &
-  local watchdog=$!
-  velmora_status=0
-  wait "$velmora_pid" || velmora_status=$?
-  velmora_pid=""
-  kill "$watchdog" 2>/dev/null || true
-  [ ! -e "$work/timed-out" ] || fail "the program was still running after $patience seconds"
 }
 
 # The area below the menu bar is a window of its own, 399 x 163 at 96 dpi.
@@ -114,43 +85,6 @@ run_startup_failure() {
   wait_for_exit
   [ "$velmora_status" != 0 ] || fail "a failed start-up ended with status 0"
   echo "passed: one box, no window, status $velmora_status"
-}
-
-# The page's identity: a new page is a new file, so this changes with every run.
-page_identity() {
-  stat -c '%i %.9Y' "$1" 2>/dev/null
-}
-
-page_replaced() {
-  [ "$(page_identity "$1")" != "$2" ]
-}
-
-# Whether a file other than the scene and its page is in the scenes folder.
-page_being_written() {
-  ls -A "$1" | grep -qv -e '^large\.pov$' -e '^large\.pov\.html$'
-}
-
-# A scene whose run outlasts what is done to the window meanwhile, with the program held to
-# one processor: 400 MB of short words that are looked up but are no keywords, so that the
-# page is hardly larger than the scene.
-large_scene() {
-  head -c 400000000 <(yes 'qa qb qc qd qe qf qg qh qi qj qk ql qm qn qo qp qq qr qs qt qu') >"$1"
-}
-
-# Presses Alt+C until CONDITION holds. The window takes Convert again only once it has shown
-# the run before it done, a moment after that run's page is in place; a press before that is
-# dropped, as every input during a run is.
-convert_until() {
-  local tries=$((patience * 2)) wait
-  until "$@" >/dev/null 2>&1; do
-    tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || return 1
-    xdotool key --clearmodifiers alt+c
-    for wait in 1 2 3 4 5; do
-      ! "$@" >/dev/null 2>&1 || return 0
-      sleep 0.1
-    done
-  done
 }
 
 run_long_run() {

@@ -22,30 +22,13 @@ sample=$3
 mode=$4
 wine_sh="$(cd "$(dirname "$0")/.." && pwd)/cmake/wine.sh"
 
-require_tools() {
-  local tool
-  for tool in "$@"; do
-    if ! command -v "$tool" >/dev/null; then
-      echo "skipped: $tool is not installed"
-      exit 77
-    fi
-  done
-}
+source "$(dirname "$0")/window_tests.sh"
 require_tools wine wineserver Xvfb xdotool xwininfo
 
 patience=60  # a fresh Wine prefix takes its time beside other tests
 source "$(dirname "$0")/virtual_display.sh"
 prefix="$work/wineprefix"
 trap 'sh "$wine_sh" "$prefix" --stop; end_background' EXIT
-
-fail() {
-  echo "FAILED: $*" >&2
-  if [ -s "$work/velmora.log" ]; then
-    echo "velmora.exe printed:" >&2
-    tail -n 20 "$work/velmora.log" >&2
-  fi
-  exit 1
-}
 
 in_wine() {
   sh "$wine_sh" "$prefix" "$@"
@@ -76,10 +59,9 @@ start_velmora() {
   menu_height=$((top - y))
 }
 
-wait_for_exit() {
-  local status=0
-  wait "$velmora_pid" || status=$?
-  [ "$status" = 0 ] || fail "Esc ended the program with status $status"
+ends_with_status_0() {
+  wait_for_exit
+  [ "$velmora_status" = 0 ] || fail "$1 ended the program with status $velmora_status"
 }
 
 # Clicks into the box whose top left corner is at LEFT,TOP of the client area, and empties it.
@@ -133,26 +115,15 @@ run_convert() {
 
   xdotool windowfocus --sync "$window_id"
   xdotool key Escape
-  wait_for_exit
+  ends_with_status_0 Esc
   echo "passed: client area 399x163 below a menu bar of $menu_height, pages written, box 76, Esc: 0"
-}
-
-# The page's identity: a new page is a new file, so this changes with every run.
-page_identity() {
-  stat -c '%i %.9Y' "$1" 2>/dev/null
-}
-
-# Whether a file other than the scene and its page is in the scenes folder.
-page_being_written() {
-  ls -A "$1" | grep -qv -e '^large\.pov$' -e '^large\.pov\.html$'
 }
 
 run_long_run() {
   require_tools taskset
   local scene="$work/scenes/large.pov" page="$work/scenes/large.pov.html" source first
   mkdir -p "$work/scenes"
-  # 400 MB of short words that are looked up but are no keywords, on one processor.
-  head -c 400000000 <(yes 'qa qb qc qd qe qf qg qh qi qj qk ql qm qn qo qp qq qr qs qt qu') >"$scene"
+  large_scene "$scene"
   start_velmora taskset -c 0
   source=$(windows_path "$scene")
   empty_box 120 40
@@ -163,14 +134,13 @@ run_long_run() {
   empty_box 120 16  # a click and keys: all dropped
   xdotool type --delay 5 "typed"
   [ ! -e "$page" ] || fail "the run ended before the window was checked: too small a scene"
-  wait_for_page "$page" || fail "no page at $page"
-  [ "$(probe source)" = "$source" ] || fail "input during the run reached the box: '$(probe source)'"
+  wait_for test -s "$page" || fail "no page at $page"
   first=$(page_identity "$page")
 
-  xdotool key --clearmodifiers alt+c
-  wait_for page_being_written "$work/scenes" || fail "the second run wrote no temporary page"
+  convert_until page_being_written "$work/scenes" || fail "the second run wrote no temporary page"
+  [ "$(probe source)" = "$source" ] || fail "input during the first run reached the box: '$(probe source)'"
   xdotool key Escape
-  wait_for_exit
+  ends_with_status_0 "Esc during a run"
   [ "$(page_identity "$page")" = "$first" ] || fail "the page was replaced after Esc"
   [ "$(ls -A "$work/scenes")" = "$(printf 'large.pov\nlarge.pov.html')" ] ||
     fail "Esc during a run left behind: $(ls -A "$work/scenes")"
