@@ -33,6 +33,9 @@ class WindowEvents {
   virtual void FileDropped(const std::string& path) = 0;
 };
 
+// The character code of Esc, as KeyPreview gets it.
+inline constexpr int kEscapeCharacter = 27;
+
 enum class Box { Source, Target, Style };
 
 class WindowView {

@@ -11,7 +11,6 @@ namespace {
 
 using platform::Box;
 
-constexpr int kEscape = 27;
 constexpr int kDialogFlags = platform::kOfnFileMustExist | platform::kOfnHideReadOnly;  // 4100
 constexpr const char* kDialogFilter =
     "POV Scene File (*.pov)|*.pov|POV Include File (*.inc)|*.inc|All Files (*.*)|*.*";
@@ -50,7 +49,7 @@ void frmVELMORA::Form_Load() {
 }
 
 bool frmVELMORA::Form_KeyPress(int characterCode) {
-  if (characterCode != kEscape) return false;
+  if (characterCode != platform::kEscapeCharacter) return false;
   services_.exitProgram();
   return true;
 }

@@ -20,24 +20,23 @@
 #include <array>
 #include <cmath>
 
+#include "platform/WindowDesign.h"
 #include "platform/qt/MsgBox.h"
 #include "platform/qt/OpenFileDialog.h"
 
 namespace platform {
 namespace {
 
-constexpr int kClientWidth = 399;
-constexpr int kClientHeight = 163;
 constexpr double kDesignDpi = 96.0;
-constexpr int kEscape = 27;
 
 // Places and sizes are given in pixels at 96 dpi and grow with the screen's logical dpi.
 class DesignScale {
  public:
   explicit DesignScale(double scale) : scale_(scale) {}
   int Scaled(int pixels) const { return int(std::lround(pixels * scale_)); }
-  void Place(QWidget* widget, int left, int top, int width, int height) const {
-    widget->setGeometry(Scaled(left), Scaled(top), Scaled(width), Scaled(height));
+  void Place(QWidget* widget, design::Place place) const {
+    widget->setGeometry(Scaled(place.left), Scaled(place.top), Scaled(place.width),
+                        Scaled(place.height));
   }
 
  private:
@@ -90,7 +89,7 @@ QtWindowView::QtWindowView(std::unique_ptr<OpenFileDialog> dialog,
 }
 
 void QtWindowView::BuildControls(double scale) {
-  const DesignScale design(scale);
+  const DesignScale scaled(scale);
   mnuFile = menuBar()->addMenu("&File");
   mnuFile->setObjectName("mnuFile");
   mnuFileExit = mnuFile->addAction("E&xit");
@@ -102,7 +101,7 @@ void QtWindowView::BuildControls(double scale) {
   // A native window of its own, so that the system, and a test from outside, can measure
   // the area below the menu bar.
   client_->setAttribute(Qt::WA_NativeWindow);
-  client_->setFixedSize(design.Scaled(kClientWidth), design.Scaled(kClientHeight));
+  client_->setFixedSize(scaled.Scaled(design::kClientWidth), scaled.Scaled(design::kClientHeight));
   setCentralWidget(client_);
 
   lblSource = NewLabel(client_, "lblSource", "POV Source:");
@@ -118,15 +117,15 @@ void QtWindowView::BuildControls(double scale) {
   stbMain->setObjectName("stbMain");
   stbMain->SetPanelText(2, "no file selected");
 
-  design.Place(lblSource, 0, 16, 113, 17);
-  design.Place(txtSource, 120, 16, 233, 19);
-  design.Place(cmdSource, 360, 16, 17, 17);
-  design.Place(lblTarget, 0, 40, 113, 17);
-  design.Place(txtTarget, 120, 40, 233, 19);
-  design.Place(lblStyle, 0, 64, 113, 17);
-  design.Place(txtStyle, 120, 64, 233, 19);
-  design.Place(cmdConvert, 120, 88, 81, 33);
-  design.Place(stbMain, 0, 138, kClientWidth, 25);
+  scaled.Place(lblSource, design::kLblSource);
+  scaled.Place(txtSource, design::kTxtSource);
+  scaled.Place(cmdSource, design::kCmdSource);
+  scaled.Place(lblTarget, design::kLblTarget);
+  scaled.Place(txtTarget, design::kTxtTarget);
+  scaled.Place(lblStyle, design::kLblStyle);
+  scaled.Place(txtStyle, design::kTxtStyle);
+  scaled.Place(cmdConvert, design::kCmdConvert);
+  scaled.Place(stbMain, design::kStbMain);
 
   setTabOrder(txtSource, cmdSource);
   setTabOrder(cmdSource, txtTarget);
@@ -197,7 +196,7 @@ bool QtWindowView::eventFilter(QObject* watched, QEvent* event) {
     // The menu bar has the keys only while a person works the menu; Esc then leaves it.
     const bool inControl = widget->window() == this && !qobject_cast<QMenuBar*>(widget);
     const auto& key = *static_cast<QKeyEvent*>(event);
-    const int character = key.key() == Qt::Key_Escape ? kEscape
+    const int character = key.key() == Qt::Key_Escape ? kEscapeCharacter
                           : key.text().size() == 1    ? key.text().at(0).unicode()
                                                       : 0;
     if (inControl && character != 0 && events_->KeyPreview(character)) return true;

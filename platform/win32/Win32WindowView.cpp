@@ -13,14 +13,13 @@
 
 #include "platform/Error.h"
 #include "platform/Path.h"
+#include "platform/WindowDesign.h"
 
 namespace platform {
 namespace {
 
-constexpr int kClientWidth = 399;
-constexpr int kClientHeight = 163;
-constexpr int kPanel2Width = 96;
-constexpr int kEscape = 27;
+using design::kClientHeight;
+using design::kClientWidth;
 constexpr int kIconResource = 1;
 constexpr wchar_t kWindowClass[] = L"VELMORA";
 // Posted with a task of Post() to run on the window's thread.
@@ -42,22 +41,22 @@ std::wstring WideOf(const std::string& utf8) { return PathOf(utf8).native(); }
 std::string Utf8OfWide(const std::wstring& wide) { return Utf8Of(std::filesystem::path(wide)); }
 
 HWND NewControl(HWND parent, const wchar_t* kind, const wchar_t* caption, DWORD style,
-                DWORD exStyle, int id, RECT place) {
+                DWORD exStyle, int id, design::Place place) {
   return CreateWindowExW(exStyle, kind, caption, WS_CHILD | WS_VISIBLE | style, place.left,
-                         place.top, place.right, place.bottom, parent,
+                         place.top, place.width, place.height, parent,
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                          GetModuleHandleW(nullptr), nullptr);
 }
 
-HWND NewLabel(HWND parent, const wchar_t* caption, RECT place) {
+HWND NewLabel(HWND parent, const wchar_t* caption, design::Place place) {
   return NewControl(parent, L"STATIC", caption, SS_RIGHT | SS_CENTERIMAGE, 0, 0, place);
 }
 
-HWND NewTextBox(HWND parent, int id, RECT place) {
+HWND NewTextBox(HWND parent, int id, design::Place place) {
   return NewControl(parent, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, id, place);
 }
 
-HWND NewButton(HWND parent, const wchar_t* caption, int id, RECT place) {
+HWND NewButton(HWND parent, const wchar_t* caption, int id, design::Place place) {
   // BS_PUSHBUTTON, never BS_DEFPUSHBUTTON: Enter in a box clicks nothing.
   return NewControl(parent, L"BUTTON", caption, WS_TABSTOP | BS_PUSHBUTTON, 0, id, place);
 }
@@ -210,20 +209,20 @@ Win32WindowView::~Win32WindowView() {
 void Win32WindowView::BuildControls() {
   HWND window = frmVELMORA_;
   // Created in the tab order: the boxes and buttons take it, the labels never the focus.
-  NewLabel(window, L"POV Source:", {0, 16, 113, 17});
-  txtSource_ = NewTextBox(window, kTxtSource, {120, 16, 233, 19});
-  cmdSource_ = NewButton(window, L"...", kCmdSource, {360, 16, 17, 17});
-  NewLabel(window, L"HTML target:", {0, 40, 113, 17});
-  txtTarget_ = NewTextBox(window, kTxtTarget, {120, 40, 233, 19});
-  NewLabel(window, L"CSS Stylesheet:", {0, 64, 113, 17});
-  txtStyle_ = NewTextBox(window, kTxtStyle, {120, 64, 233, 19});
-  cmdConvert_ = NewButton(window, L"&Convert", kCmdConvert, {120, 88, 81, 33});
+  NewLabel(window, L"POV Source:", design::kLblSource);
+  txtSource_ = NewTextBox(window, kTxtSource, design::kTxtSource);
+  cmdSource_ = NewButton(window, L"...", kCmdSource, design::kCmdSource);
+  NewLabel(window, L"HTML target:", design::kLblTarget);
+  txtTarget_ = NewTextBox(window, kTxtTarget, design::kTxtTarget);
+  NewLabel(window, L"CSS Stylesheet:", design::kLblStyle);
+  txtStyle_ = NewTextBox(window, kTxtStyle, design::kTxtStyle);
+  cmdConvert_ = NewButton(window, L"&Convert", kCmdConvert, design::kCmdConvert);
   // Placed by the window, not docked by itself: the full width along the bottom edge.
-  stbMain_ = NewControl(window, STATUSCLASSNAMEW, nullptr,
-                        SBARS_TOOLTIPS | CCS_NOPARENTALIGN | CCS_NORESIZE, 0, kStbMain,
-                        {0, kClientHeight - 25, kClientWidth, 25});
+  stbMain_ =
+      NewControl(window, STATUSCLASSNAMEW, nullptr,
+                 SBARS_TOOLTIPS | CCS_NOPARENTALIGN | CCS_NORESIZE, 0, kStbMain, design::kStbMain);
   // Panel 1 takes the width that panel 2, fixed, leaves.
-  const int rightEdges[] = {kClientWidth - kPanel2Width, -1};
+  const int rightEdges[] = {kClientWidth - design::kPanel2Width, -1};
   SendMessageW(stbMain_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(rightEdges));
   SendMessageW(stbMain_, SB_SETTIPTEXTW, 1,
                reinterpret_cast<LPARAM>(L"Please open a file for convertion"));
@@ -316,7 +315,7 @@ bool Win32WindowView::Intercepted(const void* queued) {
   // Key preview: Esc comes as a key, before a box or the dialog manager makes anything of it;
   // every other character once it is one.
   if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE) {
-    if (events_->KeyPreview(kEscape)) return true;
+    if (events_->KeyPreview(kEscapeCharacter)) return true;
   } else if (message.message == WM_CHAR && events_->KeyPreview(int(message.wParam))) {
     return true;
   }
