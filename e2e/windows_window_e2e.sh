@@ -9,8 +9,9 @@
 #       in a missing folder shows a box titled 76 whose text is the description and the path;
 #       Esc then ends the program with status 0.
 #   windows_window_e2e.sh VELMORA_EXE PROBE_EXE SAMPLE_SCENE long-run  during a run of a
-#       large scene keys typed and clicks are dropped; Esc during a second run ends the
-#       program at once with status 0, keeps the earlier page and leaves no temporary file.
+#       large scene keys typed and clicks are dropped; File, Exit (Alt+F, X) during a second
+#       run ends the program at once with status 0, keeps the earlier page and leaves no
+#       temporary file.
 # Wine runs in a prefix of the test's own, whose graphical services use the virtual display.
 # Exit status 77 (skipped) when Wine, Xvfb, xdotool or xwininfo is missing (long-run: or
 # taskset).
@@ -139,12 +140,15 @@ run_long_run() {
 
   convert_until page_being_written "$work/scenes" || fail "the second run wrote no temporary page"
   [ "$(probe source)" = "$source" ] || fail "input during the first run reached the box: '$(probe source)'"
-  xdotool key Escape
-  ends_with_status_0 "Esc during a run"
-  [ "$(page_identity "$page")" = "$first" ] || fail "the page was replaced after Esc"
+  # The menu takes the keys while it is open, so X chooses Exit.
+  xdotool key --clearmodifiers alt+f
+  sleep 0.5
+  xdotool key x
+  ends_with_status_0 "File, Exit during a run"
+  [ "$(page_identity "$page")" = "$first" ] || fail "the page was replaced after File, Exit"
   [ "$(ls -A "$work/scenes")" = "$(printf 'large.pov\nlarge.pov.html')" ] ||
-    fail "Esc during a run left behind: $(ls -A "$work/scenes")"
-  echo "passed: input dropped during the run, Esc during the next ended it with status 0"
+    fail "File, Exit during a run left behind: $(ls -A "$work/scenes")"
+  echo "passed: input dropped during the run, File, Exit during the next ended it with status 0"
 }
 
 case "$mode" in
