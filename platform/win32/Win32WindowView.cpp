@@ -124,8 +124,7 @@ bool IsPersonsInput(UINT message) {
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
     case WM_MBUTTONDBLCLK:
-    case WM_MOUSEWHEEL:
-    case WM_CONTEXTMENU: return true;
+    case WM_MOUSEWHEEL: return true;
     default: return false;
   }
 }
