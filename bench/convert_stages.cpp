@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "convert/modFileIO.h"
 #include "convert/modVELMORA.h"
 #include "platform/Error.h"
+#include "platform/Memory.h"
 #include "shell/modMain.h"
 
 namespace {
@@ -44,7 +46,6 @@ struct Window {
   std::string text;
   convert::LineBuffer scene;
   convert::LineBuffer highlighted;
-  std::string page;
 };
 
 }  // namespace
@@ -83,10 +84,14 @@ int main(int argc, char** argv) {
         }
       });
       pageText.Time([&] {
-        for (Window& window : windows) {
-          window.page.resize(convert::PageTextBound(window.highlighted));
-          convert::WritePageLines(window.highlighted, window.page.data());
+        // One room for every window in turn, as a window of the run reuses its own.
+        std::size_t most = 0;
+        for (const Window& window : windows) {
+          most = std::max(most, convert::PageTextBound(window.highlighted));
         }
+        const std::unique_ptr<char[]> room = platform::AllocateTextBlock(most);
+        for (const Window& window : windows)
+          convert::WritePageLines(window.highlighted, room.get());
       });
       whole.Time([&] { convert::ConvertScene(scene, page, "velmora.css", oneCore); });
     }
