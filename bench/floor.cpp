@@ -1,41 +1,77 @@
-// floor: the fastest a one-core converter could be on this machine. Reads SCENE, maps every
-// byte through a 256-entry table into an output of PAGE_BYTES bytes (the scene's bytes over
-// and over) and writes it as the converter writes a page: beside TARGET, then renamed over
-// it. No highlighting, no escaping, no line splitting: only the reading, a pass over every
-// output byte and the writing that any converter must do.
+// floor: the fastest a one-core converter could be on this machine. Reads SCENE a piece at a
+// time into one reused buffer, maps every scene byte through a 256-entry table, and writes an
+// output of PAGE_BYTES bytes (each mapped piece over and over, its share of the page) as the
+// converter writes a page: beside TARGET, then renamed over it. No decoding, highlighting,
+// escaping or line splitting: only what any converter must do, look at every scene byte once
+// and write every page byte.
 //
 //   floor SCENE PAGE_BYTES TARGET
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "platform/Error.h"
-#include "platform/FileSystemObject.h"
 #include "platform/TextOutputFile.h"
 
 namespace {
 
-constexpr std::size_t kChunk = std::size_t{1} << 20;
+constexpr std::size_t kPiece = std::size_t{1} << 20;
 
-std::string ReadScene(const std::string& path) {
-  platform::TextFileReader reader(path);
-  std::string text;
-  while (reader.ReadPiece(kChunk, text) == platform::TextFileReader::Piece::Text) {
-  }
-  return text;
-}
+using Table = std::array<std::uint8_t, 256>;
 
-// Eight bytes a round, so that the loop costs little beside the table's loads and stores.
-void MapThroughTable(const std::array<char, 256>& table, const char* in, std::size_t size,
-                     char* out) {
+// Eight bytes a round, loaded and stored as one word: the table's loads are all that is left.
+void MapThroughTable(const Table& table, char* text, std::size_t size) {
   std::size_t i = 0;
   for (; i + 8 <= size; i += 8) {
-    for (std::size_t k = 0; k < 8; ++k) out[i + k] = table[static_cast<unsigned char>(in[i + k])];
+    std::uint64_t in;
+    std::memcpy(&in, text + i, 8);
+    std::uint64_t out = 0;
+    for (int k = 0; k < 8; ++k) out |= std::uint64_t{table[(in >> (8 * k)) & 0xFF]} << (8 * k);
+    std::memcpy(text + i, &out, 8);
   }
-  for (; i < size; ++i) out[i] = table[static_cast<unsigned char>(in[i])];
+  for (; i < size; ++i) text[i] = static_cast<char>(table[static_cast<unsigned char>(text[i])]);
+}
+
+// Writes `piece` over and over until the page holds `pageEnd` bytes.
+void WriteShare(platform::TextOutputFile& page, std::string_view piece, std::uint64_t& written,
+                std::uint64_t pageEnd) {
+  while (written < pageEnd) {
+    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), pageEnd - written));
+    page.Write(piece.substr(0, size));
+    written += size;
+  }
+}
+
+void WriteFloorPage(const char* scenePath, std::uint64_t pageBytes, const char* target) {
+  Table table;
+  for (std::size_t b = 0; b < table.size(); ++b) table[b] = static_cast<std::uint8_t>(b ^ 0x20);
+  const std::uint64_t sceneBytes = std::filesystem::file_size(scenePath);
+  std::ifstream scene(scenePath, std::ios::binary);
+  platform::TextOutputFile page(target);
+  std::string piece(kPiece, '\0');
+  std::uint64_t read = 0, written = 0;
+  while (read < sceneBytes) {
+    scene.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    const auto size = static_cast<std::size_t>(scene.gcount());
+    if (size == 0) throw std::runtime_error(std::string("cannot read ") + scenePath);
+    MapThroughTable(table, piece.data(), size);
+    read += size;
+    // The page's bytes in proportion to the scene's read so far.
+    const auto pageEnd = static_cast<std::uint64_t>(static_cast<double>(pageBytes) *
+                                                    static_cast<double>(read) /
+                                                    static_cast<double>(sceneBytes));
+    WriteShare(page, std::string_view(piece.data(), size), written,
+               read == sceneBytes ? pageBytes : pageEnd);
+  }
+  page.Commit();
 }
 
 }  // namespace
@@ -45,29 +81,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: floor SCENE PAGE_BYTES TARGET\n");
     return 2;
   }
-  std::array<char, 256> table;
-  for (std::size_t b = 0; b < table.size(); ++b) table[b] = static_cast<char>(b ^ 0x20);
   try {
-    const std::string scene = ReadScene(argv[1]);
-    const std::size_t pageBytes = std::strtoull(argv[2], nullptr, 10);
-    platform::TextOutputFile page(argv[3]);
-    std::string chunk(kChunk, '\0');
-    std::size_t from = 0;  // where in the scene the next output byte comes from
-    for (std::size_t written = 0; written < pageBytes && !scene.empty();) {
-      const std::size_t size = std::min(kChunk, pageBytes - written);
-      for (std::size_t filled = 0; filled < size;) {
-        const std::size_t run = std::min(size - filled, scene.size() - from);
-        MapThroughTable(table, scene.data() + from, run, chunk.data() + filled);
-        filled += run;
-        from = from + run == scene.size() ? 0 : from + run;
-      }
-      page.Write(std::string_view(chunk).substr(0, size));
-      written += size;
-    }
-    page.Commit();
+    WriteFloorPage(argv[1], std::strtoull(argv[2], nullptr, 10), argv[3]);
   } catch (const platform::Error& error) {
     std::fprintf(stderr, "floor: %s: %s (error %d)\n", error.Source().c_str(),
                  error.Description().c_str(), error.Number());
+    return 1;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "floor: %s\n", error.what());
     return 1;
   }
   return 0;

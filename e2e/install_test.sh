@@ -154,8 +154,9 @@ check_package() {
   [[ "$(dpkg-deb -f "$deb" Description)" == *POV-Ray* ]] || fail "the package has no description"
   local depends needed
   depends=$(dpkg-deb -f "$deb" Depends)
-  needed=(libc6)
-  [ "$window" = OFF ] || needed+=(libqt6widgets6 qt6-qpa-plugins)
+  # The converter is linked statically: what the package needs is the window's.
+  needed=()
+  [ "$window" = OFF ] || needed+=(libc6 libqt6widgets6 qt6-qpa-plugins)
   # The package names alone, one a line: "libc6 (>= 2.34), qt6-qpa-plugins" gives two.
   local names
   names=$(sed 's/, /\n/g; s/ ([^)]*)//g' <<<"$depends")

@@ -29,6 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kChunkSize = 1 << 20;
+// A text this large is handed to the system as it is: copying it into the buffer first
+// would cost more than the call it saves.
+constexpr std::size_t kDirectWriteSize = 64 << 10;
 constexpr int kMaxLinkHops = 40;
 constexpr int kMaxNameAttempts = 100;
 // Readable and writable by the owner alone: what the file is while it is written.
@@ -269,16 +272,13 @@ void TextOutputFile::WriteLine(std::string_view windows1252) {
 
 void TextOutputFile::Write(std::string_view windows1252) {
   if (fd_ < 0) Raise(ErrorNumber::BadFileNameOrNumber, targetPath_);
-  if (buffer_.size() + windows1252.size() < kChunkSize) {
-    buffer_.append(windows1252);
+  if (windows1252.size() >= kDirectWriteSize) {
+    FlushBuffer();
+    WriteOut(windows1252);
     return;
   }
-  FlushBuffer();
-  if (windows1252.size() < kChunkSize) {
-    buffer_.append(windows1252);
-  } else {
-    WriteOut(windows1252);
-  }
+  if (buffer_.size() + windows1252.size() >= kChunkSize) FlushBuffer();
+  buffer_.append(windows1252);
 }
 
 void TextOutputFile::Commit() {

@@ -25,7 +25,8 @@ class Pipeline {
  public:
   Pipeline(std::size_t slots, const std::function<bool(std::size_t)>& read,
            const std::function<void(std::size_t)>& work)
-      : worked_(slots, false), read_(read), work_(work) {}
+      : worked_(slots, false), wakeBatch_(std::max<std::size_t>(1, slots / 4)), read_(read),
+        work_(work) {}
 
   void ReadLoop() noexcept {
     for (std::size_t item = 0;; ++item) {
@@ -85,21 +86,25 @@ class Pipeline {
 
   // The calling thread's part: every item in order, until the reader found no more.
   void ConsumeAll(const std::function<void(std::size_t)>& consume) {
+    std::size_t freedUntold = 0;  // slots freed since the reader was last woken
     for (std::size_t item = 0;; ++item) {
       const std::size_t slot = SlotOf(item);
       {
         std::unique_lock lock(mutex_);
-        itemWorked_.wait(lock, [&] { return failure_ || worked_[slot] || end_ == item; });
+        auto ready = [&] { return failure_ || worked_[slot] || end_ == item; };
+        if (freedUntold >= wakeBatch_ || (freedUntold > 0 && !ready())) {
+          slotFreed_.notify_one();
+          freedUntold = 0;
+        }
+        itemWorked_.wait(lock, ready);
         if (failure_) std::rethrow_exception(failure_);
         if (!worked_[slot]) return;  // the end
       }
       consume(slot);
-      {
-        std::lock_guard lock(mutex_);
-        worked_[slot] = false;
-        ++consumed_;
-      }
-      slotFreed_.notify_one();
+      std::lock_guard lock(mutex_);
+      worked_[slot] = false;
+      ++consumed_;
+      ++freedUntold;
     }
   }
 
@@ -131,6 +136,8 @@ class Pipeline {
   }
 
   std::vector<bool> worked_;  // per slot: its item is worked and waits to be consumed
+  // Slots freed before the reader is woken: each wake costs the consumer a system call.
+  const std::size_t wakeBatch_;
   const std::function<bool(std::size_t)>& read_;
   const std::function<void(std::size_t)>& work_;
   std::mutex mutex_;

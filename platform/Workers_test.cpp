@@ -39,7 +39,7 @@ struct NumberStream {
 TEST(WorkersTest, RunPipelineHandsOnEveryItemInReadOrder) {
   for (std::size_t items : {0, 1, 2, 50, 333}) {
     for (unsigned workers : {0u, 1u, 4u}) {
-      for (std::size_t slots : {1, 2, 9}) {
+      for (std::size_t slots : {1, 2, 9, 16}) {
         NumberStream stream(slots, items);
         std::string consumed;
         platform::RunPipeline(
