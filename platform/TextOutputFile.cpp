@@ -16,6 +16,11 @@
 #include "platform/Path.h"
 #include "platform/PendingFiles.h"
 #include "platform/TextCodec.h"
+#ifdef __linux__
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#endif
 #ifndef _WIN32
 #include <unistd.h>
 #else
@@ -32,6 +37,8 @@ constexpr std::size_t kChunkSize = 1 << 20;
 // A text this large is handed to the system as it is: copying it into the buffer first
 // would cost more than the call it saves.
 constexpr std::size_t kDirectWriteSize = 64 << 10;
+// Written bytes whose disk writes are started together, on a file grown past them.
+constexpr std::uint64_t kWritebackStep = 8 << 20;
 constexpr int kMaxLinkHops = 40;
 constexpr int kMaxNameAttempts = 100;
 // Readable and writable by the owner alone: what the file is while it is written.
@@ -215,6 +222,61 @@ bool UnnamedFilesRefused(int errnoValue) {
 
 }  // namespace
 
+#ifdef __linux__
+// Starts the disk writes of a file's written bytes on a thread of its own while the rest is
+// still being made. Left to the end, they would all be started inside the rename over the
+// existing target, where ext4 first allocates the new file's blocks and writes it out: for a
+// page of hundreds of megabytes, a good part of the run, on one thread, after the rest.
+// Nothing waits for the disk here either.
+class EarlyWriteback {
+ public:
+  explicit EarlyWriteback(int fd) : fd_(fd), thread_([this] { StartWrites(); }) {}
+  EarlyWriteback(const EarlyWriteback&) = delete;
+  EarlyWriteback& operator=(const EarlyWriteback&) = delete;
+  ~EarlyWriteback() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    asked_.notify_one();
+    thread_.join();
+  }
+
+  // The file's first `end` bytes are written and may go to the disk.
+  void WrittenUpTo(std::uint64_t end) {
+    {
+      std::lock_guard lock(mutex_);
+      end_ = end;
+    }
+    asked_.notify_one();
+  }
+
+ private:
+  void StartWrites() {
+    std::uint64_t started = 0;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      asked_.wait(lock, [&] { return stopping_ || end_ > started; });
+      if (stopping_) return;
+      const std::uint64_t end = end_;
+      lock.unlock();
+      // A failure only leaves these writes to the system's own time.
+      sync_file_range(fd_, static_cast<off_t>(started), static_cast<off_t>(end - started),
+                      SYNC_FILE_RANGE_WRITE);
+      started = end;
+      lock.lock();
+    }
+  }
+
+  const int fd_;
+  std::mutex mutex_;
+  std::condition_variable asked_;
+  std::uint64_t end_ = 0;
+  bool stopping_ = false;
+  std::thread thread_;  // last: it starts once everything above is in place
+};
+#endif
+
 TextOutputFile::TextOutputFile(std::string targetPath, std::optional<ProtectedFile> protectedFile)
     : targetPath_(std::move(targetPath)) {
   // A NUL would cut the name short, and another file would be replaced.
@@ -285,6 +347,7 @@ void TextOutputFile::Commit() {
   if (committed_) return;
   if (fd_ < 0) Raise(ErrorNumber::BadFileNameOrNumber, targetPath_);
   FlushBuffer();
+  StopWriteback();
   GiveFinalMode();
   NameTemporary();
 #ifndef _WIN32
@@ -358,7 +421,32 @@ void TextOutputFile::WriteOut(std::string_view bytes) {
     if (written < 0) Discard(errno);
     if (written == 0) Discard(ENOSPC);
     bytes.remove_prefix(static_cast<std::size_t>(written));
+#ifdef __linux__
+    written_ += static_cast<std::uint64_t>(written);
+#endif
   }
+  StartWritebackOfWritten();
+}
+
+void TextOutputFile::StartWritebackOfWritten() {
+#ifdef __linux__
+  // Only a rename over an existing file has it written out first; a new one is named as it is.
+  if (!replaced_ || written_ - writebackAsked_ < kWritebackStep) return;
+  // Without a thread the writes are simply started at the rename, as ever.
+  try {
+    if (!writeback_) writeback_ = std::make_unique<EarlyWriteback>(fd_);
+  } catch (const std::system_error&) {
+    return;
+  }
+  writeback_->WrittenUpTo(written_);
+  writebackAsked_ = written_;
+#endif
+}
+
+void TextOutputFile::StopWriteback() noexcept {
+#ifdef __linux__
+  writeback_.reset();
+#endif
 }
 
 void TextOutputFile::Discard(int errnoValue) {
@@ -367,6 +455,7 @@ void TextOutputFile::Discard(int errnoValue) {
 }
 
 void TextOutputFile::CloseAndRemoveTemporary() noexcept {
+  StopWriteback();
   if (fd_ >= 0) {
 #ifndef _WIN32
     close(std::exchange(fd_, -1));

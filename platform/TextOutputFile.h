@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,10 @@ struct ProtectedFile {
 // The test setting that makes every output file take the named temporary file, the way
 // kept for systems that cannot write an unnamed one: set to any text but "".
 inline constexpr const char* kNamedTemporaryFilesSetting = "VELMORA_NAMED_TEMPORARY_FILES";
+
+#ifdef __linux__
+class EarlyWriteback;
+#endif
 
 class TextOutputFile {
  public:
@@ -71,6 +76,9 @@ class TextOutputFile {
   void FlushBuffer();
   // Writes `bytes` to the file; a failure discards the temporary file.
   void WriteOut(std::string_view bytes);
+  // Has the disk writes of a large file started while the rest of it is still being made.
+  void StartWritebackOfWritten();
+  void StopWriteback() noexcept;
   // Closes and removes the temporary file, then raises the error for `errnoValue`.
   [[noreturn]] void Discard(int errnoValue);
   void CloseAndRemoveTemporary() noexcept;
@@ -85,6 +93,11 @@ class TextOutputFile {
   int pendingTicket_ = -1;  // tempPath_'s entry in PendingFiles.h
   std::string buffer_;
   bool committed_ = false;
+#ifdef __linux__
+  std::uint64_t written_ = 0;         // bytes handed to the system so far
+  std::uint64_t writebackAsked_ = 0;  // of those, the ones whose disk writes were started
+  std::unique_ptr<EarlyWriteback> writeback_;  // once the file has grown large
+#endif
 };
 
 // Writes `lines` (UTF-8, every character representable in Windows-1252: error 5 otherwise)

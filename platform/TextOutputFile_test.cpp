@@ -522,21 +522,29 @@ class FileSizeLimit {
 
 TEST_F(TextOutputFileTest, ADiskThatFillsUpLeavesTheOldPageAsItWas) {
   const std::string old = "old page\r\n";
-  // Small pages fail when written out on Commit, large ones while being written.
-  for (std::size_t lineLength : {std::size_t{100}, std::size_t{1} << 20}) {
+  // Small pages fail when written out on Commit, large ones while being written, and the
+  // largest once their disk writes have been started beside the writing.
+  struct Case {
+    std::size_t lineLength;
+    rlim_t sizeLimit;
+  };
+  for (const auto [lineLength, sizeLimit] :
+       {Case{100, 64 << 10}, Case{1 << 20, 64 << 10}, Case{1 << 20, 20 << 20}}) {
     Write("page.html", old);
     int failure = 0;
     {
-      FileSizeLimit limit(64 * 1024);
+      FileSizeLimit limit(sizeLimit);
       failure = ErrorNumberOf([&] {
         platform::TextOutputFile file(Path("page.html"));
         for (int i = 0; i < 1000; ++i) file.WriteLine(std::string(lineLength, 'x'));
         file.Commit();
       });
     }
-    EXPECT_EQ(failure, number::DiskFull) << "lines of " << lineLength;
-    EXPECT_EQ(Read("page.html"), old) << "lines of " << lineLength;
-    EXPECT_EQ(Entries(), Names{"page.html"}) << "lines of " << lineLength;
+    const std::string what = "lines of " + std::to_string(lineLength) + ", files up to " +
+                             std::to_string(sizeLimit);
+    EXPECT_EQ(failure, number::DiskFull) << what;
+    EXPECT_EQ(Read("page.html"), old) << what;
+    EXPECT_EQ(Entries(), Names{"page.html"}) << what;
   }
 }
 #endif

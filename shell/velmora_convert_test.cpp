@@ -89,8 +89,10 @@ struct RunOptions {
 };
 #endif
 
+#ifdef _WIN32
 // The reason the tests of signals, of /proc and of devices such as /dev/full give on Windows.
 constexpr const char* kPosixOnly = "Windows has no signals, process table or /dev devices";
+#endif
 
 class ConvertProgramTest : public ::testing::Test {
  protected:

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -238,13 +237,52 @@ int ErrorNumberOf(const std::function<void()>& action) {
   return error ? error->Number() : 0;
 }
 
+namespace {
+
+// Takes `what` from the front of `text`; false, leaving it, when it is not there.
+bool Take(std::string_view& text, std::string_view what) {
+  if (!text.starts_with(what)) return false;
+  text.remove_prefix(what.size());
+  return true;
+}
+
+// Takes the decimal digits at the front of `text`; false when there are none.
+bool TakeDigits(std::string_view& text) {
+  std::size_t count = 0;
+  while (count < text.size() && text[count] >= '0' && text[count] <= '9') ++count;
+  text.remove_prefix(count);
+  return count > 0;
+}
+
+// The counts of a summary line, "velmora-convert: 2 pages written, 1 failed, 0.05 s", as
+// "2 pages written, 1 failed, "; nothing for any other line.
+std::optional<std::string_view> SummaryCounts(std::string_view line) {
+  std::string_view rest = line;
+  if (!Take(rest, "velmora-convert: ")) return std::nullopt;
+  const std::string_view counts = rest;
+  if (!TakeDigits(rest) || !Take(rest, " page")) return std::nullopt;
+  Take(rest, "s");
+  if (!Take(rest, " written, ") || !TakeDigits(rest) || !Take(rest, " failed, ")) {
+    return std::nullopt;
+  }
+  const std::string_view taken = counts.substr(0, counts.size() - rest.size());
+  // The seconds, with two decimals: "NN s" is left after the point.
+  if (!TakeDigits(rest) || !Take(rest, ".") || rest.size() != 4 || !TakeDigits(rest) ||
+      rest != " s") {
+    return std::nullopt;
+  }
+  return taken;
+}
+
+}  // namespace
+
 ConvertMessages SplitConvertMessages(std::string_view err) {
-  static const std::regex summary(
-      "velmora-convert: ([0-9]+ pages? written, [0-9]+ failed, )[0-9]+\\.[0-9][0-9]( s)\n$");
-  const std::string text(err);
-  std::smatch match;
-  if (!std::regex_search(text, match, summary)) return {text, {}};
-  return {match.prefix().str(), "velmora-convert: " + match[1].str() + "T" + match[2].str()};
+  // The summary ends the text, after the last progress line's clearing if there was one.
+  const std::size_t start = err.rfind("velmora-convert: ");
+  if (start == std::string_view::npos || !err.ends_with('\n')) return {std::string(err), {}};
+  std::optional<std::string_view> counts = SummaryCounts(err.substr(start, err.size() - 1 - start));
+  if (!counts) return {std::string(err), {}};
+  return {std::string(err.substr(0, start)), "velmora-convert: " + std::string(*counts) + "T s"};
 }
 
 bool RunningAsRoot() {
