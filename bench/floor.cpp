@@ -18,6 +18,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "platform/Error.h"
 #include "platform/TextOutputFile.h"
 
@@ -28,7 +32,7 @@ constexpr std::size_t kPiece = std::size_t{1} << 20;
 using Table = std::array<std::uint8_t, 256>;
 
 // Eight bytes a round, loaded and stored as one word: the table's loads are all that is left.
-void MapThroughTable(const Table& table, char* text, std::size_t size) {
+void MapThroughTableByWords(const Table& table, char* text, std::size_t size) {
   std::size_t i = 0;
   for (; i + 8 <= size; i += 8) {
     std::uint64_t in;
@@ -38,6 +42,41 @@ void MapThroughTable(const Table& table, char* text, std::size_t size) {
     std::memcpy(text + i, &out, 8);
   }
   for (; i < size; ++i) text[i] = static_cast<char>(table[static_cast<unsigned char>(text[i])]);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Sixty-four bytes a round, on a processor that looks up 64 bytes in a 128-byte table at once:
+// one lookup in each half of the table, and each byte's top bit picks between them. Answers
+// how many bytes it mapped, a multiple of 64.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t MapThroughTableByVectors(
+    const Table& table, char* text, std::size_t size) {
+  const __m512i lowHalfA = _mm512_loadu_si512(table.data());
+  const __m512i lowHalfB = _mm512_loadu_si512(table.data() + 64);
+  const __m512i highHalfA = _mm512_loadu_si512(table.data() + 128);
+  const __m512i highHalfB = _mm512_loadu_si512(table.data() + 192);
+  std::size_t i = 0;
+  for (; i + 64 <= size; i += 64) {
+    const __m512i bytes = _mm512_loadu_si512(text + i);
+    const __m512i low = _mm512_permutex2var_epi8(lowHalfA, bytes, lowHalfB);
+    const __m512i high = _mm512_permutex2var_epi8(highHalfA, bytes, highHalfB);
+    _mm512_storeu_si512(text + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(bytes), low, high));
+  }
+  return i;
+}
+#endif
+
+// The fastest way this processor has.
+void MapThroughTable(const Table& table, char* text, std::size_t size) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool hasVectorLookups =
+      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+  if (hasVectorLookups) {
+    const std::size_t mapped = MapThroughTableByVectors(table, text, size);
+    text += mapped;
+    size -= mapped;
+  }
+#endif
+  MapThroughTableByWords(table, text, size);
 }
 
 // Writes `piece` over and over until the page holds `pageEnd` bytes.
