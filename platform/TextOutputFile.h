@@ -76,8 +76,9 @@ class TextOutputFile {
   void FlushBuffer();
   // Writes `bytes` to the file; a failure discards the temporary file.
   void WriteOut(std::string_view bytes);
-  // Has the disk writes of a large file started while the rest of it is still being made.
+  // Has the disk writes of a large replacing file started while the rest is still being made.
   void StartWritebackOfWritten();
+  // Ends those early writes; whatever is left is written out with the rename, as ever.
   void StopWriteback() noexcept;
   // Closes and removes the temporary file, then raises the error for `errnoValue`.
   [[noreturn]] void Discard(int errnoValue);

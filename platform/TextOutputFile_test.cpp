@@ -528,20 +528,19 @@ TEST_F(TextOutputFileTest, ADiskThatFillsUpLeavesTheOldPageAsItWas) {
     std::size_t lineLength;
     rlim_t sizeLimit;
   };
-  for (const auto [lineLength, sizeLimit] :
-       {Case{100, 64 << 10}, Case{1 << 20, 64 << 10}, Case{1 << 20, 20 << 20}}) {
+  for (const Case& c : {Case{100, 64 << 10}, Case{1 << 20, 64 << 10}, Case{1 << 20, 20 << 20}}) {
     Write("page.html", old);
     int failure = 0;
     {
-      FileSizeLimit limit(sizeLimit);
+      FileSizeLimit limit(c.sizeLimit);
       failure = ErrorNumberOf([&] {
         platform::TextOutputFile file(Path("page.html"));
-        for (int i = 0; i < 1000; ++i) file.WriteLine(std::string(lineLength, 'x'));
+        for (int i = 0; i < 1000; ++i) file.WriteLine(std::string(c.lineLength, 'x'));
         file.Commit();
       });
     }
-    const std::string what = "lines of " + std::to_string(lineLength) + ", files up to " +
-                             std::to_string(sizeLimit);
+    const std::string what = "lines of " + std::to_string(c.lineLength) + ", files up to " +
+                             std::to_string(c.sizeLimit);
     EXPECT_EQ(failure, number::DiskFull) << what;
     EXPECT_EQ(Read("page.html"), old) << what;
     EXPECT_EQ(Entries(), Names{"page.html"}) << what;
