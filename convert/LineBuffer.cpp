@@ -26,14 +26,14 @@ void LineBuffer::reserve(std::size_t lineCount) {
 
 void LineBuffer::Reuse() noexcept {
   lines_.clear();
-  if (blocks_.empty()) return;
-  auto largest =
-      std::max_element(blocks_.begin(), blocks_.end(),
-                       [](const Block& a, const Block& b) { return a.capacity < b.capacity; });
-  Block kept = std::move(*largest);
-  kept.used = 0;
+  if (blocks_.size() == 1) {
+    blocks_.front().used = 0;
+    return;
+  }
+  // Lines that took several blocks get one as large as them all the next time.
+  firstBlockSize_ = 0;
+  for (const Block& block : blocks_) firstBlockSize_ += block.capacity;
   blocks_.clear();
-  blocks_.push_back(std::move(kept));
 }
 
 void LineBuffer::push_back(std::string_view line) {
@@ -44,7 +44,8 @@ void LineBuffer::push_back(std::string_view line) {
 
 char* LineBuffer::LineRoom(std::size_t maxSize) {
   if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < maxSize) {
-    const std::size_t capacity = std::max(maxSize, NextBlockSize(blocks_.size()));
+    const std::size_t capacity = std::max(
+        {maxSize, NextBlockSize(blocks_.size()), blocks_.empty() ? firstBlockSize_ : 0});
     blocks_.push_back(Block{platform::AllocateTextBlock(capacity), capacity, 0});
   }
   return blocks_.back().bytes.get() + blocks_.back().used;

@@ -33,8 +33,9 @@ class LineBuffer {
   const_iterator end() const noexcept { return lines_.end(); }
 
   void reserve(std::size_t lineCount);
-  // Empties the buffer for lines of the same kind, keeping its line array and its largest
-  // block, so that a buffer refilled again and again allocates nothing after the first time.
+  // Empties the buffer for lines of the same kind, keeping its line array and room for as
+  // many lines in one block, so that a buffer refilled with windows of a scene allocates
+  // nothing once it has held the largest.
   void Reuse() noexcept;
   // Appends a copy of `line`.
   void push_back(std::string_view line);
@@ -56,6 +57,7 @@ class LineBuffer {
 
   std::vector<std::string_view> lines_;
   std::vector<Block> blocks_;
+  std::size_t firstBlockSize_ = 0;  // the least room the first block is given
 };
 
 }  // namespace convert

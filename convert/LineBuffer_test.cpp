@@ -32,4 +32,24 @@ TEST(LineBufferTest, AReusedBufferTakesNewLinesInTheRoomItKept) {
   EXPECT_EQ(LinesOf(buffer), (Lines{"", "c"}));
 }
 
+TEST(LineBufferTest, LinesThatTookSeveralBlocksFitInOneWhenReused) {
+  const Lines window(40, std::string(10000, 'w'));  // 400 KB: more than the first blocks
+  convert::LineBuffer buffer(window);
+  auto refill = [&] {
+    buffer.Reuse();
+    std::vector<const char*> rooms;
+    for (const std::string& line : window) {
+      rooms.push_back(buffer.LineRoom(line.size()));
+      buffer.push_back(line);
+    }
+    return rooms;
+  };
+  const std::vector<const char*> rooms = refill();
+  for (std::size_t i = 1; i < rooms.size(); ++i) {
+    EXPECT_EQ(rooms[i], rooms[0] + i * window[0].size()) << "line " << i << " in the same block";
+  }
+  EXPECT_EQ(refill(), rooms) << "refilled in the same room";
+  EXPECT_EQ(LinesOf(buffer), window);
+}
+
 }  // namespace

@@ -164,19 +164,20 @@ class PipelineThreads {
     for (std::thread& thread : threads_) thread.join();
   }
 
-  // Starts up to `workers` workers and then the reader; false when not even one worker and
-  // the reader could be had, and nothing was read.
+  // Starts one worker, the reader and then up to `workers` - 1 more workers, so that the first
+  // item is read while the others start; false when not even one worker and the reader could
+  // be had, and nothing was read.
   bool Start(unsigned workers) {
     try {
-      while (threads_.size() < workers) threads_.emplace_back([this] { pipeline_.WorkLoop(); });
-    } catch (const std::system_error&) {
-      // Fewer workers only means less at once.
-    }
-    if (threads_.empty()) return false;
-    try {
+      threads_.emplace_back([this] { pipeline_.WorkLoop(); });
       threads_.emplace_back([this] { pipeline_.ReadLoop(); });
     } catch (const std::system_error&) {
       return false;
+    }
+    try {
+      while (threads_.size() <= workers) threads_.emplace_back([this] { pipeline_.WorkLoop(); });
+    } catch (const std::system_error&) {
+      // Fewer workers only means less at once.
     }
     return true;
   }
