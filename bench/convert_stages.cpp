@@ -24,7 +24,6 @@
 #include "convert/modFileIO.h"
 #include "convert/modVELMORA.h"
 #include "platform/Error.h"
-#include "platform/Memory.h"
 #include "shell/modMain.h"
 
 namespace {
@@ -89,7 +88,7 @@ int main(int argc, char** argv) {
         for (const Window& window : windows) {
           most = std::max(most, convert::PageTextBound(window.highlighted));
         }
-        const std::unique_ptr<char[]> room = platform::AllocateTextBlock(most);
+        const std::unique_ptr<char[]> room = std::make_unique_for_overwrite<char[]>(most);
         for (const Window& window : windows)
           convert::WritePageLines(window.highlighted, room.get());
       });

@@ -13,7 +13,6 @@
 #include "convert/modFileIO.h"
 #include "convert/modVELMORA.h"
 #include "platform/Error.h"
-#include "platform/Memory.h"
 #include "platform/TextOutputFile.h"
 #include "platform/Workers.h"
 
@@ -27,7 +26,7 @@ class PageText {
   void Fill(const LineBuffer& highlighted) {
     const std::size_t bound = PageTextBound(highlighted);
     if (capacity_ < bound) {
-      bytes_ = platform::AllocateTextBlock(bound);
+      bytes_ = std::make_unique_for_overwrite<char[]>(bound);
       capacity_ = bound;
     }
     size_ = static_cast<std::size_t>(WritePageLines(highlighted, bytes_.get()) - bytes_.get());

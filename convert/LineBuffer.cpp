@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/Memory.h"
-
 namespace convert {
 namespace {
 
@@ -18,11 +16,6 @@ std::size_t NextBlockSize(std::size_t blockCount) {
 }
 
 }  // namespace
-
-void LineBuffer::reserve(std::size_t lineCount) {
-  lines_.reserve(lineCount);
-  platform::PreferLargePages(lines_.data(), lines_.capacity() * sizeof(std::string_view));
-}
 
 void LineBuffer::Reuse() noexcept {
   lines_.clear();
@@ -46,7 +39,7 @@ char* LineBuffer::LineRoom(std::size_t maxSize) {
   if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < maxSize) {
     const std::size_t capacity = std::max(
         {maxSize, NextBlockSize(blocks_.size()), blocks_.empty() ? firstBlockSize_ : 0});
-    blocks_.push_back(Block{platform::AllocateTextBlock(capacity), capacity, 0});
+    blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(capacity), capacity, 0});
   }
   return blocks_.back().bytes.get() + blocks_.back().used;
 }

@@ -32,7 +32,7 @@ class LineBuffer {
   const_iterator begin() const noexcept { return lines_.begin(); }
   const_iterator end() const noexcept { return lines_.end(); }
 
-  void reserve(std::size_t lineCount);
+  void reserve(std::size_t lineCount) { lines_.reserve(lineCount); }
   // Empties the buffer for lines of the same kind, keeping its line array and room for as
   // many lines in one block, so that a buffer refilled with windows of a scene allocates
   // nothing once it has held the largest.

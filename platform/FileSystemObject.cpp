@@ -14,7 +14,6 @@
 #include <utility>
 
 #include "platform/Error.h"
-#include "platform/Memory.h"
 #include "platform/Path.h"
 #include "platform/TextCodec.h"
 
@@ -49,7 +48,6 @@ std::string ReadWholeFile(const std::string& path) {
   // One byte more than the reported size, so that the end shows as a short read at once.
   std::string bytes;
   bytes.reserve(std::max<std::size_t>(SizeHint(path) + 1, 4096));
-  PreferLargePages(bytes.data(), bytes.capacity());
   bytes.resize(bytes.capacity());
   std::size_t used = 0;
   for (;;) {
