@@ -63,15 +63,17 @@ int main(int argc, char** argv) {
   Stage read{"read scene"}, highlight{"highlight"}, pageText{"page text"}, whole{"whole run"};
   try {
     modMain::Main();
+    // Kept from run to run, as a run's windows keep their memory from window to window: the
+    // best time of a stage is then its work, not the system's first touch of its memory.
+    std::list<Window> windows;
     for (int run = 0; run < runs; ++run) {
-      std::list<Window> windows;
       read.Time([&] {
         modFileIO::SceneReader reader(scene);
-        for (;;) {
-          Window& window = windows.emplace_back();
-          if (reader.ReadWindow(oneCore.windowBytes, window.text, window.scene) !=
+        for (auto window = windows.begin();; ++window) {
+          if (window == windows.end()) window = windows.emplace(window);
+          if (reader.ReadWindow(oneCore.windowBytes, window->text, window->scene) !=
               modFileIO::SceneReader::Window::Lines) {
-            windows.pop_back();
+            windows.erase(window, windows.end());
             break;
           }
         }
@@ -79,6 +81,7 @@ int main(int argc, char** argv) {
       highlight.Time([&] {
         modVELMORA::OpenSpans open;
         for (Window& window : windows) {
+          window.highlighted.Reuse();
           open = modVELMORA::HighlightLines(window.scene, open, window.highlighted);
         }
       });

@@ -1,7 +1,6 @@
 #include "convert/LineBuffer.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace convert {
 namespace {
