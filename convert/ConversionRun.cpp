@@ -26,8 +26,8 @@ class PageText {
   void Fill(const LineBuffer& highlighted) {
     const std::size_t bound = PageTextBound(highlighted);
     if (capacity_ < bound) {
-      bytes_ = std::make_unique_for_overwrite<char[]>(bound);
-      capacity_ = bound;
+      capacity_ = RoomToSpare(bound);
+      bytes_ = std::make_unique_for_overwrite<char[]>(capacity_);
     }
     size_ = static_cast<std::size_t>(WritePageLines(highlighted, bytes_.get()) - bytes_.get());
   }

@@ -34,13 +34,19 @@ void LineBuffer::push_back(std::string_view line) {
   AddWrittenLine(line.size());
 }
 
+void LineBuffer::ReserveText(std::size_t bytes) {
+  if (!HasRoom(bytes)) AddBlock(RoomToSpare(bytes));
+}
+
 char* LineBuffer::LineRoom(std::size_t maxSize) {
-  if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < maxSize) {
-    const std::size_t capacity = std::max(
-        {maxSize, NextBlockSize(blocks_.size()), blocks_.empty() ? firstBlockSize_ : 0});
-    blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(capacity), capacity, 0});
-  }
+  if (!HasRoom(maxSize)) AddBlock(maxSize);
   return blocks_.back().bytes.get() + blocks_.back().used;
+}
+
+void LineBuffer::AddBlock(std::size_t leastSize) {
+  const std::size_t capacity = std::max(
+      {leastSize, NextBlockSize(blocks_.size()), blocks_.empty() ? firstBlockSize_ : 0});
+  blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(capacity), capacity, 0});
 }
 
 void LineBuffer::AddWrittenLine(std::size_t size) {

@@ -4,12 +4,23 @@
 // new line straight into a block.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 namespace convert {
+
+// The room to set aside for `bytes` in a buffer that is refilled window after window: half as
+// much again, so that it grows once, not again for each window that makes a little more than
+// the one before. Each time room grows, the room before is freed, and freeing memory
+// interrupts every thread of the run. The spare is bounded so that the room for one very
+// long line asks the system for little more than the line needs.
+constexpr std::size_t RoomToSpare(std::size_t bytes) noexcept {
+  constexpr std::size_t kMostSpare = std::size_t{64} << 20;
+  return bytes + std::min(bytes / 2, kMostSpare);
+}
 
 class LineBuffer {
  public:
@@ -33,6 +44,9 @@ class LineBuffer {
   const_iterator end() const noexcept { return lines_.end(); }
 
   void reserve(std::size_t lineCount) { lines_.reserve(lineCount); }
+  // Room for `bytes` of line text in one block (with RoomToSpare), which LineRoom then hands
+  // out until it is used up: lines whose room is set aside at once share one allocation.
+  void ReserveText(std::size_t bytes);
   // Empties the buffer for lines of the same kind, keeping its line array and room for as
   // many lines in one block, so that a buffer refilled with windows of a scene allocates
   // nothing once it has held the largest.
@@ -54,6 +68,11 @@ class LineBuffer {
     std::size_t capacity = 0;
     std::size_t used = 0;
   };
+
+  bool HasRoom(std::size_t bytes) const noexcept {
+    return !blocks_.empty() && blocks_.back().capacity - blocks_.back().used >= bytes;
+  }
+  void AddBlock(std::size_t leastSize);
 
   std::vector<std::string_view> lines_;
   std::vector<Block> blocks_;

@@ -52,4 +52,23 @@ TEST(LineBufferTest, LinesThatTookSeveralBlocksFitInOneWhenReused) {
   EXPECT_EQ(LinesOf(buffer), window);
 }
 
+// As the highlighter fills a window: each line asks for the most it could come to, four
+// times its size and one more, and all of that was set aside at the start.
+TEST(LineBufferTest, LinesWhoseRoomWasReservedShareOneBlock) {
+  const Lines window(40, std::string(10000, 'w'));
+  convert::LineBuffer buffer;
+  buffer.ReserveText(window.size() * (4 * window[0].size() + 1));
+  std::vector<const char*> rooms;
+  for (const std::string& line : window) {
+    char* room = buffer.LineRoom(4 * line.size() + 1);
+    rooms.push_back(room);
+    std::copy(line.begin(), line.end(), room);
+    buffer.AddWrittenLine(line.size());
+  }
+  for (std::size_t i = 1; i < rooms.size(); ++i) {
+    EXPECT_EQ(rooms[i], rooms[0] + i * window[0].size()) << "line " << i << " in the same block";
+  }
+  EXPECT_EQ(LinesOf(buffer), window);
+}
+
 }  // namespace

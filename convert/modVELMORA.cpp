@@ -22,6 +22,19 @@ constexpr std::string_view kLineEndText = "\r\n";
 // and the line end adds one more: a rewritten line is at most four times its size, plus one.
 constexpr std::size_t kMaxRewrittenBytesPerByte = 4;
 
+std::size_t MostRewrittenSize(std::string_view line) {
+  return kMaxRewrittenBytesPerByte * line.size() + 1;
+}
+
+// Room for the most that `scene` can be rewritten to, set aside at once: what the lines do not
+// take is never touched, and a buffer refilled window after window keeps one block.
+void ReserveRoomFor(const convert::LineBuffer& scene, convert::LineBuffer& highlighted) {
+  std::size_t room = 0;
+  for (const std::string_view line : scene) room += MostRewrittenSize(line);
+  highlighted.reserve(highlighted.size() + scene.size());
+  highlighted.ReserveText(room);
+}
+
 // The bytes that end the word in front of them. No byte of a character beyond ASCII is one.
 constexpr std::array<bool, 256> kIsDelimiterByte = [] {
   std::array<bool, 256> table{};
@@ -268,9 +281,9 @@ OpenSpans HighlightLines(const convert::LineBuffer& scene, OpenSpans open,
                          convert::LineBuffer& highlighted) {
   try {
     const CharacterKinds kinds;
-    highlighted.reserve(highlighted.size() + scene.size());
+    ReserveRoomFor(scene, highlighted);
     for (const std::string_view line : scene) {
-      const std::size_t room = kMaxRewrittenBytesPerByte * line.size() + 1;
+      const std::size_t room = MostRewrittenSize(line);
       char* const strLineOut = highlighted.LineRoom(room);
       LineHighlighter highlighter(line, open, kinds, strLineOut);
       const auto written = static_cast<std::size_t>(highlighter.Run() - strLineOut);
