@@ -1,10 +1,10 @@
 // convert_stages: where a conversion's time goes. Runs the stages of one conversion of SCENE
-// to PAGE on their own, on this thread, window after window as the run streams them, and
+// to PAGE on their own, on this thread, batch after batch as the run streams them, and
 // prints the best time of each over RUNS runs:
 //
 //   convert_stages SCENE PAGE [RUNS]
 //
-// "read scene" reads and decodes every window; "highlight" and "page text" work on windows
+// "read scene" reads and decodes every batch; "highlight" and "page text" work on batches
 // already read; "whole run" is the conversion on one core as the converter does it, the page
 // file and its rename included.
 #include <algorithm>
@@ -40,8 +40,13 @@ struct Stage {
   void Time(const std::function<void()>& stage) { best = std::min(best, SecondsOf(stage)); }
 };
 
-// The scene's windows, kept for the stages after reading.
-struct Window {
+// The scene's batches, kept for the stages after reading. Its lines point into its own text,
+// so a batch is never copied or moved.
+struct LineBatch {
+  LineBatch() = default;
+  LineBatch(const LineBatch&) = delete;
+  LineBatch& operator=(const LineBatch&) = delete;
+
   std::string text;
   convert::LineBuffer scene;
   convert::LineBuffer highlighted;
@@ -63,37 +68,37 @@ int main(int argc, char** argv) {
   Stage read{"read scene"}, highlight{"highlight"}, pageText{"page text"}, whole{"whole run"};
   try {
     modMain::Main();
-    // Kept from run to run, as a run's windows keep their memory from window to window: the
+    // Kept from run to run, as a run's batches keep their memory from batch to batch: the
     // best time of a stage is then its work, not the system's first touch of its memory.
-    std::list<Window> windows;
+    std::list<LineBatch> batches;
     for (int run = 0; run < runs; ++run) {
       read.Time([&] {
         modFileIO::SceneReader reader(scene);
-        for (auto window = windows.begin();; ++window) {
-          if (window == windows.end()) window = windows.emplace(window);
-          if (reader.ReadWindow(oneCore.windowBytes, window->text, window->scene) !=
-              modFileIO::SceneReader::Window::Lines) {
-            windows.erase(window, windows.end());
+        for (auto batch = batches.begin();; ++batch) {
+          if (batch == batches.end()) batch = batches.emplace(batch);
+          if (reader.ReadBatch(oneCore.batchBytes, batch->text, batch->scene) !=
+              modFileIO::SceneReader::ReadResult::Lines) {
+            batches.erase(batch, batches.end());
             break;
           }
         }
       });
       highlight.Time([&] {
         modVELMORA::OpenSpans open;
-        for (Window& window : windows) {
-          window.highlighted.Reuse();
-          open = modVELMORA::HighlightLines(window.scene, open, window.highlighted);
+        for (LineBatch& batch : batches) {
+          batch.highlighted.Reuse();
+          open = modVELMORA::HighlightLines(batch.scene, open, batch.highlighted);
         }
       });
       pageText.Time([&] {
-        // One room for every window in turn, as a window of the run reuses its own.
+        // One room for every batch in turn, as a batch of the run reuses its own.
         std::size_t most = 0;
-        for (const Window& window : windows) {
-          most = std::max(most, convert::PageTextBound(window.highlighted));
+        for (const LineBatch& batch : batches) {
+          most = std::max(most, convert::PageTextBound(batch.highlighted));
         }
         const std::unique_ptr<char[]> room = std::make_unique_for_overwrite<char[]>(most);
-        for (const Window& window : windows)
-          convert::WritePageLines(window.highlighted, room.get());
+        for (const LineBatch& batch : batches)
+          convert::WritePageLines(batch.highlighted, room.get());
       });
       whole.Time([&] { convert::ConvertScene(scene, page, "velmora.css", oneCore); });
     }

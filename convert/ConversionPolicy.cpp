@@ -9,8 +9,8 @@ namespace {
 
 // Past a few workers the writing of the page file is what they would all wait for.
 constexpr unsigned kMostWorkers = 6;
-// Windows read ahead of the workers and waiting for the writer, beside one per worker.
-constexpr std::size_t kWindowsBesideWorkers = 4;
+// Batches read ahead of the workers and waiting for the writer, beside one per worker.
+constexpr std::size_t kBatchesBesideWorkers = 4;
 
 }  // namespace
 
@@ -22,7 +22,7 @@ ConversionPolicy ConversionPolicy::ForThisMachine() {
 ConversionPolicy ConversionPolicy::WithWorkers(unsigned workers) {
   ConversionPolicy policy;
   policy.workers = workers;
-  policy.windowsInFlight = workers == 0 ? 1 : workers + kWindowsBesideWorkers;
+  policy.batchesInFlight = workers == 0 ? 1 : workers + kBatchesBesideWorkers;
   return policy;
 }
 

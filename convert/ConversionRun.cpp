@@ -19,7 +19,7 @@
 namespace convert {
 namespace {
 
-// The page text of a window, in room that grows to the most its lines can make: what they
+// The page text of a batch, in room that grows to the most its lines can make: what they
 // do not take is never touched, and costs nothing.
 class PageText {
  public:
@@ -39,9 +39,13 @@ class PageText {
   std::size_t size_ = 0;
 };
 
-// One window of the scene on its way through the stages. Each keeps its memory for the next
-// window it holds.
-struct Window {
+// One batch of the scene on its way through the stages. Each keeps its memory for the next
+// batch it holds. Its lines point into its own text, so a batch is never copied or moved.
+struct LineBatch {
+  LineBatch() = default;
+  LineBatch(const LineBatch&) = delete;
+  LineBatch& operator=(const LineBatch&) = delete;
+
   std::string text;  // the scene text that `scene` points into
   LineBuffer scene;
   modVELMORA::OpenSpans entry;  // what the highlighting took to be open at the start
@@ -61,34 +65,35 @@ struct Window {
 // out not to be UTF-8, so that the page must be begun again.
 bool WriteBody(modFileIO::SceneReader& scene, platform::TextOutputFile& page,
                const ConversionPolicy& policy) {
-  // Threads cost more than they save on a scene of a window or two.
-  const unsigned workers = scene.FileSize() > 2 * policy.windowBytes ? policy.workers : 0;
-  std::vector<Window> windows(workers > 0 ? std::max<std::size_t>(policy.windowsInFlight, 2) : 1);
+  // Threads cost more than they save on a scene of a batch or two.
+  const unsigned workers = scene.FileSize() > 2 * policy.batchBytes ? policy.workers : 0;
+  std::vector<LineBatch> batches(workers > 0 ? std::max<std::size_t>(policy.batchesInFlight, 2)
+                                             : 1);
   std::atomic<bool> startOver = false;
-  modVELMORA::OpenSpans open;  // what the windows written so far leave open
+  modVELMORA::OpenSpans open;  // what the batches written so far leave open
   platform::RunPipeline(
-      windows.size(), workers,
+      batches.size(), workers,
       [&](std::size_t slot) {
-        Window& window = windows[slot];
-        switch (scene.ReadWindow(policy.windowBytes, window.text, window.scene)) {
-          case modFileIO::SceneReader::Window::Lines: return true;
-          case modFileIO::SceneReader::Window::StartOver: startOver = true; return false;
-          case modFileIO::SceneReader::Window::End: break;
+        LineBatch& batch = batches[slot];
+        switch (scene.ReadBatch(policy.batchBytes, batch.text, batch.scene)) {
+          case modFileIO::SceneReader::ReadResult::Lines: return true;
+          case modFileIO::SceneReader::ReadResult::StartOver: startOver = true; return false;
+          case modFileIO::SceneReader::ReadResult::End: break;
         }
         return false;
       },
       [&](std::size_t slot) {
-        // Beside other windows, a window is taken to start outside strings and comments,
+        // Beside other batches, a batch is taken to start outside strings and comments,
         // as nearly every one does; on its own, what the one before left open is known.
-        windows[slot].Highlight(workers == 0 ? open : modVELMORA::OpenSpans{});
+        batches[slot].Highlight(workers == 0 ? open : modVELMORA::OpenSpans{});
       },
       [&](std::size_t slot) {
-        Window& window = windows[slot];
+        LineBatch& batch = batches[slot];
         if (startOver) return;
-        // A window that really starts inside a string or comment is done again from there.
-        if (window.entry != open) window.Highlight(open);
-        open = window.exit;
-        page.Write(window.page.Text());
+        // A batch that really starts inside a string or comment is done again from there.
+        if (batch.entry != open) batch.Highlight(open);
+        open = batch.exit;
+        page.Write(batch.page.Text());
       });
   return !startOver;
 }

@@ -1,6 +1,6 @@
-// A conversion run: the scene streamed through the three stages a window of lines at a time
-// (read, highlight, page text) and written to the page in order, with several windows in
-// flight on worker threads as the policy says. Memory follows the window, not the scene.
+// A conversion run: the scene streamed through the three stages a batch of lines at a time
+// (read, highlight, page text) and written to the page in order, with several batches in
+// flight on worker threads as the policy says. Memory follows the batch, not the scene.
 #pragma once
 
 #include <string>

@@ -16,10 +16,10 @@ using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 namespace fs = std::filesystem;
 
-// A policy of tiny windows, several in flight on `workers` threads.
-convert::ConversionPolicy Windows(std::size_t windowBytes, unsigned workers) {
+// A policy of tiny batches, several in flight on `workers` threads.
+convert::ConversionPolicy Batches(std::size_t batchBytes, unsigned workers) {
   convert::ConversionPolicy policy = convert::ConversionPolicy::WithWorkers(workers);
-  policy.windowBytes = windowBytes;
+  policy.batchBytes = batchBytes;
   return policy;
 }
 
@@ -58,25 +58,25 @@ TEST_F(ConversionRunTest, PageShowsEverySceneLine) {
   }
 }
 
-// Windows of any size, one line or less up to the whole scene, alone or several at once on
+// Batches of any size, one line or less up to the whole scene, alone or several at once on
 // worker threads that take each to start outside strings and comments, give one page. The
-// scene's strings and comments run across many lines, so windows start inside them.
-TEST_F(ConversionRunTest, EveryWindowSizeGivesTheSamePage) {
+// scene's strings and comments run across many lines, so batches start inside them.
+TEST_F(ConversionRunTest, EveryBatchSizeGivesTheSamePage) {
   const std::string scene =
       "/* a header\r\n   over lines */ #declare A = <1, 2, 3>;\r\n"
       "#declare S = \"a string\r\nthat runs on\r\n and ends\" ;\r\n"
       "sphere { A, 1 } // caf\xC3\xA9 \xE2\x86\x92\r\n\r\n"
       "/* \"both\r\n\" */ x\r\nbox { 0, 1 }\rtorus { 1, 0.5 }\n";
   const std::string expected = Convert(scene);
-  for (std::size_t windowBytes = 1; windowBytes <= scene.size(); ++windowBytes) {
+  for (std::size_t batchBytes = 1; batchBytes <= scene.size(); ++batchBytes) {
     for (unsigned workers : {0u, 3u}) {
-      ASSERT_EQ(Convert(scene, Windows(windowBytes, workers)), expected)
-          << "windows of " << windowBytes << ", " << workers << " workers";
+      ASSERT_EQ(Convert(scene, Batches(batchBytes, workers)), expected)
+          << "batches of " << batchBytes << ", " << workers << " workers";
     }
   }
 }
 
-// The first byte that is no UTF-8 comes after many windows were written: the page is begun
+// The first byte that is no UTF-8 comes after many batches were written: the page is begun
 // again and holds the Windows-1252 reading alone.
 TEST_F(ConversionRunTest, ASceneThatIsNoUtf8AfterAllGetsAPageOfItsWindows1252Reading) {
   std::string scene;
@@ -88,7 +88,7 @@ TEST_F(ConversionRunTest, ASceneThatIsNoUtf8AfterAllGetsAPageOfItsWindows1252Rea
   scene += "\xE9t\xE9\r\n";
   shown.push_back("\xC3\xA9t\xC3\xA9");
   for (unsigned workers : {0u, 3u}) {
-    const std::string page = Convert(scene, Windows(256, workers));
+    const std::string page = Convert(scene, Batches(256, workers));
     EXPECT_EQ(testsupport::PageText(page), shown) << workers << " workers";
     EXPECT_EQ(testsupport::PageLines(page).size(), shown.size() + 13) << workers << " workers";
     EXPECT_EQ(testsupport::FileNames(folder_.Path()),

@@ -1,6 +1,6 @@
 // The line buffer that the conversion stages hand on: an array of lines whose text lives in
 // a few large blocks that the buffer owns, or in a text that outlives it, not in one
-// allocation per line. The reader points into the window's text; the highlighter writes each
+// allocation per line. The reader points into the batch's text; the highlighter writes each
 // new line straight into a block.
 #pragma once
 
@@ -12,8 +12,8 @@
 
 namespace convert {
 
-// The room to set aside for `bytes` in a buffer that is refilled window after window: half as
-// much again, so that it grows once, not again for each window that makes a little more than
+// The room to set aside for `bytes` in a buffer that is refilled batch after batch: half as
+// much again, so that it grows once, not again for each batch that makes a little more than
 // the one before. Each time room grows, the room before is freed, and freeing memory
 // interrupts every thread of the run. The spare is bounded so that the room for one very
 // long line asks the system for little more than the line needs.
@@ -48,7 +48,7 @@ class LineBuffer {
   // out until it is used up: lines whose room is set aside at once share one allocation.
   void ReserveText(std::size_t bytes);
   // Empties the buffer for lines of the same kind, keeping its line array and room for as
-  // many lines in one block, so that a buffer refilled with windows of a scene allocates
+  // many lines in one block, so that a buffer refilled with batches of a scene allocates
   // nothing once it has held the largest.
   void Reuse() noexcept;
   // Appends a copy of `line`.

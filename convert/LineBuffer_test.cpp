@@ -33,12 +33,12 @@ TEST(LineBufferTest, AReusedBufferTakesNewLinesInTheRoomItKept) {
 }
 
 TEST(LineBufferTest, LinesThatTookSeveralBlocksFitInOneWhenReused) {
-  const Lines window(40, std::string(10000, 'w'));  // 400 KB: more than the first blocks
-  convert::LineBuffer buffer(window);
+  const Lines batch(40, std::string(10000, 'w'));  // 400 KB: more than the first blocks
+  convert::LineBuffer buffer(batch);
   auto refill = [&] {
     buffer.Reuse();
     std::vector<const char*> rooms;
-    for (const std::string& line : window) {
+    for (const std::string& line : batch) {
       rooms.push_back(buffer.LineRoom(line.size()));
       buffer.push_back(line);
     }
@@ -46,29 +46,29 @@ TEST(LineBufferTest, LinesThatTookSeveralBlocksFitInOneWhenReused) {
   };
   const std::vector<const char*> rooms = refill();
   for (std::size_t i = 1; i < rooms.size(); ++i) {
-    EXPECT_EQ(rooms[i], rooms[0] + i * window[0].size()) << "line " << i << " in the same block";
+    EXPECT_EQ(rooms[i], rooms[0] + i * batch[0].size()) << "line " << i << " in the same block";
   }
   EXPECT_EQ(refill(), rooms) << "refilled in the same room";
-  EXPECT_EQ(LinesOf(buffer), window);
+  EXPECT_EQ(LinesOf(buffer), batch);
 }
 
-// As the highlighter fills a window: each line asks for the most it could come to, four
+// As the highlighter fills a batch: each line asks for the most it could come to, four
 // times its size and one more, and all of that was set aside at the start.
 TEST(LineBufferTest, LinesWhoseRoomWasReservedShareOneBlock) {
-  const Lines window(40, std::string(10000, 'w'));
+  const Lines batch(40, std::string(10000, 'w'));
   convert::LineBuffer buffer;
-  buffer.ReserveText(window.size() * (4 * window[0].size() + 1));
+  buffer.ReserveText(batch.size() * (4 * batch[0].size() + 1));
   std::vector<const char*> rooms;
-  for (const std::string& line : window) {
+  for (const std::string& line : batch) {
     char* room = buffer.LineRoom(4 * line.size() + 1);
     rooms.push_back(room);
     std::copy(line.begin(), line.end(), room);
     buffer.AddWrittenLine(line.size());
   }
   for (std::size_t i = 1; i < rooms.size(); ++i) {
-    EXPECT_EQ(rooms[i], rooms[0] + i * window[0].size()) << "line " << i << " in the same block";
+    EXPECT_EQ(rooms[i], rooms[0] + i * batch[0].size()) << "line " << i << " in the same block";
   }
-  EXPECT_EQ(LinesOf(buffer), window);
+  EXPECT_EQ(LinesOf(buffer), batch);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace modFileIO {
 namespace {
 
-// The line size below which lines count as short when room for a window's lines is set
+// The line size below which lines count as short when room for a batch's lines is set
 // aside: room that no line takes is never touched, and costs nothing.
 constexpr std::size_t kShortLineSize = 16;
 
@@ -57,19 +57,19 @@ bool SceneReader::ReadPiece(std::size_t bytes, std::string& text) {
   return false;
 }
 
-SceneReader::Window SceneReader::ReadWindow(std::size_t windowBytes, std::string& text,
-                                            convert::LineBuffer& lines) {
+SceneReader::ReadResult SceneReader::ReadBatch(std::size_t batchBytes, std::string& text,
+                                               convert::LineBuffer& lines) {
   text.swap(carried_);
   carried_.clear();
   lines.Reuse();
   std::size_t wholeLines = EndOfWholeLines(text, atEnd_);
-  while (!atEnd_ && (text.size() < windowBytes || wholeLines == 0)) {
+  while (!atEnd_ && (text.size() < batchBytes || wholeLines == 0)) {
     const std::size_t searchedFrom = text.size();
-    if (!ReadPiece(windowBytes > text.size() ? windowBytes - text.size() : windowBytes, text)) {
+    if (!ReadPiece(batchBytes > text.size() ? batchBytes - text.size() : batchBytes, text)) {
       if (startOver_) {
         startOver_ = false;
         text.clear();
-        return Window::StartOver;
+        return ReadResult::StartOver;
       }
       wholeLines = text.size();
       break;
@@ -81,12 +81,12 @@ SceneReader::Window SceneReader::ReadWindow(std::size_t windowBytes, std::string
   }
   carried_.assign(text, wholeLines);
   text.resize(wholeLines);
-  if (text.empty()) return Window::End;
+  if (text.empty()) return ReadResult::End;
 
   lines.reserve(text.size() / kShortLineSize + 1);
   platform::LineReader reader(text);
   while (!reader.AtEnd()) lines.AddKeptLine(WithoutTrailingSpaces(reader.NextLine()));
-  return Window::Lines;
+  return ReadResult::Lines;
 }
 
 }  // namespace modFileIO

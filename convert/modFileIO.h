@@ -1,4 +1,4 @@
-// The scene reader: the scene file read a window of whole lines at a time, each line without
+// The scene reader: the scene file read a batch of whole lines at a time, each line without
 // its line end and trailing spaces, decoded from whatever real-world encoding it is in.
 #pragma once
 
@@ -17,16 +17,16 @@ class SceneReader {
   // or a folder, 70 for one that may not be read, ...
   explicit SceneReader(const std::string& strSourcePath);
 
-  enum class Window {
-    Lines,      // the window holds the next lines
+  enum class ReadResult {
+    Lines,      // the batch holds the next lines
     End,        // no line is left
-    StartOver,  // the scene is no UTF-8 after all: every window read so far is void, and the
+    StartOver,  // the scene is no UTF-8 after all: every batch read so far is void, and the
                 // next one holds the first lines again, read as Windows-1252
   };
-  // Replaces the window `lines` (and `text`, which holds their text) by the next whole lines
-  // of the scene: at least `windowBytes` of scene text where the scene has that much left,
-  // however long its last line. Both keep their memory for the next window.
-  Window ReadWindow(std::size_t windowBytes, std::string& text, convert::LineBuffer& lines);
+  // Replaces the batch `lines` (and `text`, which holds their text) by the next whole lines
+  // of the scene: at least `batchBytes` of scene text where the scene has that much left,
+  // however long its last line. Both keep their memory for the next batch.
+  ReadResult ReadBatch(std::size_t batchBytes, std::string& text, convert::LineBuffer& lines);
   // The size of the scene file: all that is read of it.
   std::uint64_t FileSize() const noexcept { return file_.Size(); }
   // The scene file as it was opened, which its page must never replace.
@@ -40,7 +40,7 @@ class SceneReader {
 
   std::string path_;
   platform::TextFileReader file_;
-  std::string carried_;  // text read past the last whole line of the window before
+  std::string carried_;  // text read past the last whole line of the batch before
   bool atEnd_ = false;
   bool startOver_ = false;
 };

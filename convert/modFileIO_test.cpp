@@ -18,21 +18,21 @@ using Lines = std::vector<std::string>;
 
 class FileIOTest : public ::testing::Test {
  protected:
-  // Reads `bytes` as a scene file, in windows of `windowBytes`, and returns all its lines.
-  Lines Read(std::string_view bytes, std::size_t windowBytes = std::size_t{1} << 17) {
+  // Reads `bytes` as a scene file, in batches of `batchBytes`, and returns all its lines.
+  Lines Read(std::string_view bytes, std::size_t batchBytes = std::size_t{1} << 17) {
     WriteBytes(folder_.File("scene.pov"), bytes);
     modFileIO::SceneReader reader(folder_.File("scene.pov"));
     Lines lines;
     std::string text;
-    convert::LineBuffer window;
+    convert::LineBuffer batch;
     for (;;) {
-      switch (reader.ReadWindow(windowBytes, text, window)) {
-        case modFileIO::SceneReader::Window::Lines:
-          EXPECT_FALSE(window.empty());
-          lines.insert(lines.end(), window.begin(), window.end());
+      switch (reader.ReadBatch(batchBytes, text, batch)) {
+        case modFileIO::SceneReader::ReadResult::Lines:
+          EXPECT_FALSE(batch.empty());
+          lines.insert(lines.end(), batch.begin(), batch.end());
           break;
-        case modFileIO::SceneReader::Window::StartOver: lines.clear(); break;
-        case modFileIO::SceneReader::Window::End: return lines;
+        case modFileIO::SceneReader::ReadResult::StartOver: lines.clear(); break;
+        case modFileIO::SceneReader::ReadResult::End: return lines;
       }
     }
   }
@@ -64,16 +64,16 @@ TEST_F(FileIOTest, ReaderKeepsLinesAsReadWithoutTrailingSpaces) {
       {std::string("a\0b", 3), {std::string("a\0b", 3)}},
   };
   for (const Case& c : cases) {
-    for (std::size_t windowBytes : {1, 2, 3, 5, 1 << 17}) {
-      EXPECT_EQ(Read(c.bytes, windowBytes), c.lines)
-          << testing::PrintToString(c.bytes) << " in windows of " << windowBytes;
+    for (std::size_t batchBytes : {1, 2, 3, 5, 1 << 17}) {
+      EXPECT_EQ(Read(c.bytes, batchBytes), c.lines)
+          << testing::PrintToString(c.bytes) << " in batches of " << batchBytes;
     }
   }
 }
 
-// A window ends only after a whole line, wherever the pieces of the file are cut: between the
+// A batch ends only after a whole line, wherever the pieces of the file are cut: between the
 // CR and LF of one line end, inside a character, inside a UTF-16 surrogate pair.
-TEST_F(FileIOTest, WindowsHoldWholeLinesAndWholeCharacters) {
+TEST_F(FileIOTest, BatchesHoldWholeLinesAndWholeCharacters) {
   struct Case {
     std::string bytes;
     Lines lines;
@@ -93,16 +93,16 @@ TEST_F(FileIOTest, WindowsHoldWholeLinesAndWholeCharacters) {
        {"\xF0\x9F\x98\x80", "b\xEF\xBF\xBD"}},
   };
   for (const Case& c : cases) {
-    for (std::size_t windowBytes = 1; windowBytes <= c.bytes.size() + 1; ++windowBytes) {
-      EXPECT_EQ(Read(c.bytes, windowBytes), c.lines)
-          << testing::PrintToString(c.bytes) << " in windows of " << windowBytes;
+    for (std::size_t batchBytes = 1; batchBytes <= c.bytes.size() + 1; ++batchBytes) {
+      EXPECT_EQ(Read(c.bytes, batchBytes), c.lines)
+          << testing::PrintToString(c.bytes) << " in batches of " << batchBytes;
     }
   }
 }
 
 // The whole scene must be UTF-8 for any of it to be read so: the first byte that is not,
-// many windows in, starts the reading over as Windows-1252.
-TEST_F(FileIOTest, AByteThatIsNoUtf8ManyWindowsInReadsTheWholeSceneAsWindows1252) {
+// many batches in, starts the reading over as Windows-1252.
+TEST_F(FileIOTest, AByteThatIsNoUtf8ManyBatchesInReadsTheWholeSceneAsWindows1252) {
   std::string scene;
   Lines expected;
   for (int i = 0; i < 2000; ++i) {
@@ -111,8 +111,8 @@ TEST_F(FileIOTest, AByteThatIsNoUtf8ManyWindowsInReadsTheWholeSceneAsWindows1252
   }
   scene += "\xE9t\xE9\r\n";
   expected.push_back("\xC3\xA9t\xC3\xA9");
-  for (std::size_t windowBytes : {64, 4096}) {
-    EXPECT_EQ(Read(scene, windowBytes), expected) << "windows of " << windowBytes;
+  for (std::size_t batchBytes : {64, 4096}) {
+    EXPECT_EQ(Read(scene, batchBytes), expected) << "batches of " << batchBytes;
   }
 }
 

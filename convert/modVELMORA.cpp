@@ -27,7 +27,7 @@ std::size_t MostRewrittenSize(std::string_view line) {
 }
 
 // Room for the most that `scene` can be rewritten to, set aside at once: what the lines do not
-// take is never touched, and a buffer refilled window after window keeps one block.
+// take is never touched, and a buffer refilled batch after batch keeps one block.
 void ReserveRoomFor(const convert::LineBuffer& scene, convert::LineBuffer& highlighted) {
   std::size_t room = 0;
   for (const std::string_view line : scene) room += MostRewrittenSize(line);

@@ -1,8 +1,8 @@
-// Arbitrary file bytes through the whole conversion: the text layer, the windowed reader, the
+// Arbitrary file bytes through the whole conversion: the text layer, the batched reader, the
 // highlighter with the default lists, and the page writer. Aborts (a finding) unless the page
 // shows exactly the scene lines as a whole-file decoding reads them and its body holds no tag
-// but the spans'. Every input is also converted in windows of a few bytes, several at once on
-// worker threads, which must give the one-window page byte for byte; and highlighted on its
+// but the spans'. Every input is also converted in batches of a few bytes, several at once on
+// worker threads, which must give the one-batch page byte for byte; and highlighted on its
 // own, which must only add marks.
 #include <algorithm>
 #include <cstddef>
@@ -53,10 +53,10 @@ void RequireOnlySpanTags(std::string_view line) {
   }
 }
 
-// Windows of 1 to 13 bytes, as the input's size picks, on two workers.
-convert::ConversionPolicy SmallWindows(std::size_t size) {
+// Batches of 1 to 13 bytes, as the input's size picks, on two workers.
+convert::ConversionPolicy SmallBatches(std::size_t size) {
   convert::ConversionPolicy policy = convert::ConversionPolicy::WithWorkers(2);
-  policy.windowBytes = 1 + size % 13;
+  policy.batchBytes = 1 + size % 13;
   return policy;
 }
 
@@ -94,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string scene = folder->File("scene.pov");
   testsupport::WriteBytes(scene, bytes);
   const std::string page = PageOf(scene, convert::ConversionPolicy{});
-  Require(PageOf(scene, SmallWindows(size)) == page,
-          "the page converted in small windows differs from the one-window page");
+  Require(PageOf(scene, SmallBatches(size)) == page,
+          "the page converted in small batches differs from the one-batch page");
 
   std::vector<std::string_view> body;
   bool inBody = false;

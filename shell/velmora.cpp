@@ -19,7 +19,7 @@ using SystemMsgBox = platform::Win32MsgBox;
 #else
 #include <QApplication>
 
-#include "platform/qt/MsgBox.h"
+#include "platform/qt/QtMsgBox.h"
 #include "platform/qt/QtWindowView.h"
 using SystemWindowView = platform::QtWindowView;
 using SystemMsgBox = platform::QtMsgBox;

@@ -21,8 +21,8 @@
 #include <cmath>
 
 #include "platform/WindowDesign.h"
-#include "platform/qt/MsgBox.h"
-#include "platform/qt/OpenFileDialog.h"
+#include "platform/qt/QtMsgBox.h"
+#include "platform/qt/QtOpenFileDialog.h"
 
 namespace platform {
 namespace {

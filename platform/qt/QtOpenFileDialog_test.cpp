@@ -1,4 +1,4 @@
-#include "platform/qt/OpenFileDialog.h"
+#include "platform/qt/QtOpenFileDialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/qt/MsgBox.h"
+#include "platform/qt/QtMsgBox.h"
 
 #include <gtest/gtest.h>
 
