@@ -112,4 +112,28 @@ std::optional<FileIdentity> IdentityOfFile(const std::filesystem::path& path) {
 }
 #endif
 
+// What the text of a path says, by the standard library's lexical rules alone.
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  return Utf8Of(PathOf(folder) / PathOf(name));
+}
+
+std::string NormalPath(std::string_view path) { return Utf8Of(PathOf(path).lexically_normal()); }
+
+std::string FolderOfPath(std::string_view path) { return Utf8Of(PathOf(path).parent_path()); }
+
+std::string LastNameOf(std::string_view path) {
+  std::filesystem::path whole = PathOf(path);
+  if (!whole.has_filename()) whole = whole.parent_path();
+  return Utf8Of(whole.filename());
+}
+
+std::string ExtensionOf(std::string_view path) { return Utf8Of(PathOf(path).extension()); }
+
+bool StaysBelowItsStart(std::string_view path) {
+  const std::filesystem::path given = PathOf(path);
+  const std::filesystem::path normal = given.lexically_normal();
+  return given.is_relative() && (normal.empty() || *normal.begin() != "..");
+}
+
 }  // namespace platform

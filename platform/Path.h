@@ -42,4 +42,31 @@ std::optional<FileIdentity> IdentityOfOpenFile(int fd);
 std::optional<FileIdentity> IdentityOfFile(const std::filesystem::path& path);
 #endif
 
+// What the text of a path says, read as the system reads it (on Windows either slash, and a
+// drive or share before the folders): no file is looked at. Each raises 52 as PathOf does.
+
+// `name` within the folder `folder`: joined by the system's separator unless `folder` ends in
+// one (or is empty, or a drive alone); an absolute `name` stands alone.
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+// `path` without its "." names, each ".." taken with the name before it, and the system's
+// separator throughout: "sub/x/../c.pov" becomes "sub/c.pov", "a/.." becomes ".", and the
+// empty text stays empty.
+std::string NormalPath(std::string_view path);
+
+// The folder of `path`: "a/b" for "a/b/c.pov"; empty for a bare name.
+std::string FolderOfPath(std::string_view path);
+
+// The last name in `path`, a trailing separator ignored: "b" for "/a/b/" and for "/a/b";
+// empty for a root.
+std::string LastNameOf(std::string_view path);
+
+// The extension of the last name in `path`, from its last "." on: ".pov" for "a.b.pov";
+// empty for a name without one, and for a name whose only "." leads it (".pov").
+std::string ExtensionOf(std::string_view path);
+
+// Whether `path` is relative and, its ".." names taken, stays below the folder it starts
+// from: true for "a/../b", false for "../b" and "/b".
+bool StaysBelowItsStart(std::string_view path);
+
 }  // namespace platform

@@ -1,6 +1,6 @@
-// The command-line converter: start-up, then one conversion per scene named on the
-// command line or found under a folder named there, each failure reported on its own line
-// and the rest still converted.
+// The command-line converter: its command line (ConvertOptions), start-up, the plan of its
+// pages (ConvertPlan), then one conversion per job, each failure reported on its own line
+// and the rest still converted, with progress on a terminal and a summary of many scenes.
 #pragma once
 
 #include <chrono>

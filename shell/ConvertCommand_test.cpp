@@ -73,32 +73,6 @@ TEST_F(ConvertCommandTest, EachSceneGetsItsPageBesideIt) {
   EXPECT_EQ(ReadBytes(program_.File("velmora.css")).size(), 582u);
 }
 
-TEST_F(ConvertCommandTest, StyleAndOutputOptionsInEitherSpelling) {
-  const std::string scene = Scene("a.pov");
-  const std::string out = program_.File("out.html");
-  const std::vector<std::vector<std::string>> noLink = {
-      {"--style", "", "--output", out, scene},
-      {"--style=", "--output=" + out, scene},
-  };
-  for (const auto& args : noLink) {
-    fs::remove(out);
-    EXPECT_EQ(Run(args), 0) << err_.str();
-    EXPECT_EQ(testsupport::PageLines(ReadBytes(out)).at(5), "<title>Title</title>");
-    EXPECT_FALSE(fs::exists(scene + ".html"));
-  }
-
-  const std::vector<std::vector<std::string>> linked = {
-      {"--style", "../css/site.css", scene},
-      {"--style=../css/site.css", scene},
-      {"--style==../css/site.css", "--style=../css/site.css", scene},  // the last one counts
-  };
-  for (const auto& args : linked) {
-    EXPECT_EQ(Run(args), 0) << err_.str();
-    EXPECT_EQ(testsupport::PageLines(ReadBytes(scene + ".html")).at(5),
-              R"(<link rel="stylesheet" href="../css/site.css" type="text/css">)");
-  }
-}
-
 TEST_F(ConvertCommandTest, MessagesStayOnOneLine) {
   const std::string forged = program_.File("a\nvelmora-convert: all is well\x1b[2J\t\\x.pov");
   const std::string shown = program_.File("a\\nvelmora-convert: all is well\\x1B[2J\\x09\\x.pov");
@@ -118,15 +92,6 @@ TEST_F(ConvertCommandTest, ASourceThatIsNoFileIsReportedForWhatItIs) {
                 ": Path is a folder (error 53)\n"
                 "velmora-convert: " +
                 testsupport::kNullDevice + ": Not a regular file (error 53)\n");
-}
-
-TEST_F(ConvertCommandTest, DoubleDashEndsTheOptions) {
-  const std::string scene = Scene("-odd.pov");
-  const fs::path before = fs::current_path();
-  fs::current_path(program_.Folder().Path());
-  EXPECT_EQ(Run({"--", "-odd.pov"}), 0) << err_.str();
-  fs::current_path(before);
-  EXPECT_TRUE(fs::exists(scene + ".html"));
 }
 
 TEST_F(ConvertCommandTest, AFailureIsReportedAndTheOtherScenesStillConvert) {

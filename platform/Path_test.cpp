@@ -1,0 +1,100 @@
+#include "platform/Path.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/ProgramFolder.h"
+
+namespace {
+
+// `path` with the system's separator for each "/".
+std::string Native(std::string path) {
+  std::replace(path.begin(), path.end(), '/', platform::kPathSeparator);
+  return path;
+}
+
+TEST(PathText, JoinPathAddsASeparatorOnlyWhereOneIsMissing) {
+  const struct {
+    std::string folder, name, joined;
+  } cases[] = {
+      {"a", "b.pov", Native("a/b.pov")},
+      {"a/", "b.pov", "a/b.pov"},
+      {"", "b.pov", "b.pov"},
+      {"a", "", Native("a/")},
+      {"site/pages", "sub/b.pov", "site/pages" + Native("/") + "sub/b.pov"},
+      {"a", "/b.pov", "/b.pov"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::JoinPath(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
+  }
+}
+
+TEST(PathText, NormalPathTakesDotsAndDoubleDotsOut) {
+  const struct {
+    std::string path, normal;
+  } cases[] = {
+      {"sub/x/../deeper/c.pov", Native("sub/deeper/c.pov")},
+      {"./a.pov", "a.pov"},
+      {"a//b", Native("a/b")},
+      {"../w/d.pov", Native("../w/d.pov")},
+      {"a/..", "."},
+      {"a/../..", ".."},
+      {"/data/gallery/", Native("/data/gallery/")},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::NormalPath(c.path), c.normal) << c.path;
+}
+
+TEST(PathText, FolderLastNameAndExtensionOfAPath) {
+  const struct {
+    std::string path, folder, lastName, extension;
+  } cases[] = {
+      {"a/b/c.pov", "a/b", "c.pov", ".pov"},
+      {"c.pov", "", "c.pov", ".pov"},
+      {"/a/b/", "/a/b", "b", ""},
+      {"/", "/", "", ""},
+      {"a.b.POV", "", "a.b.POV", ".POV"},
+      {"d.x/.pov", "d.x", ".pov", ""},
+      {"a.", "", "a.", "."},
+      {"..", "", "..", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(platform::FolderOfPath(c.path), c.folder);
+    EXPECT_EQ(platform::LastNameOf(c.path), c.lastName);
+    EXPECT_EQ(platform::ExtensionOf(c.path), c.extension);
+  }
+}
+
+// An absolute path as the system writes one.
+#ifdef _WIN32
+constexpr const char* kAbsolute = "C:\\b";
+#else
+constexpr const char* kAbsolute = "/b";
+#endif
+
+TEST(PathText, APathStaysBelowItsStartUnlessItClimbsOutOrIsAbsolute) {
+  const struct {
+    std::string path;
+    bool staysBelow;
+  } cases[] = {
+      {"a/../b", true}, {"./a", true},        {"..a/b", true}, {"", true},
+      {"../b", false},  {"a/../../b", false}, {"..", false},   {kAbsolute, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::StaysBelowItsStart(c.path), c.staysBelow) << c.path;
+}
+
+#ifdef _WIN32
+TEST(PathText, AWindowsDriveIsARootToo) {
+  EXPECT_EQ(platform::JoinPath("C:", "b.pov"), "C:b.pov");
+  EXPECT_EQ(platform::JoinPath("a", "C:\\b.pov"), "C:\\b.pov");
+  EXPECT_EQ(platform::NormalPath("C:/x/../a.pov"), "C:\\a.pov");
+  EXPECT_EQ(platform::LastNameOf("C:\\gallery\\"), "gallery");
+  EXPECT_FALSE(platform::StaysBelowItsStart("C:\\b"));
+}
+#endif
+
+}  // namespace

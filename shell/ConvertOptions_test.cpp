@@ -1,0 +1,130 @@
+#include "shell/ConvertOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/CommandLine.h"
+
+namespace {
+
+using shell::ParseConvertOptions;
+
+TEST(ConvertOptions, WrongCommandLinesAreRefusedWithTheirReason) {
+  const struct {
+    std::vector<std::string> args;
+    std::string problem;
+  } cases[] = {
+      {{}, "no scene given"},
+      {{"--style", "x.css"}, "no scene given"},
+      {{"--style"}, "option --style needs a value"},
+      {{"a.pov", "--output"}, "option --output needs a value"},
+      {{"--output-dir"}, "option --output-dir needs a value"},
+      {{"--colour", "a.pov"}, "unknown option --colour"},
+      {{"--styles=x.css", "a.pov"}, "unknown option --styles=x.css"},
+      {{"--output-directory=site", "a.pov"}, "unknown option --output-directory=site"},
+      {{"-x.pov"}, "unknown option -x.pov"},
+      {{"--x\ry", "a.pov"}, "unknown option --x\\x0Dy"},
+      {{"--help", "--bogus"}, "unknown option --bogus"},
+      {{"--output", "page.html", "a.pov", "a.pov"}, "--output takes a single scene"},
+      {{"--output", "page.html", "--recursive", "a.pov"}, "--output takes a single scene"},
+      {{"--output", "page.html", "--output-dir", "site", "a.pov"},
+       "--output and --output-dir exclude each other"},
+      {{"--copy-stylesheet", "--style=site.css", "a.pov"},
+       "--copy-stylesheet copies velmora.css, which --style=site.css does not link"},
+      {{"--copy-stylesheet", "--style=", "a.pov"},
+       "--copy-stylesheet copies velmora.css, which --style= does not link"},
+      {{"--style=a\nb", "--copy-stylesheet", "a.pov"},
+       "--copy-stylesheet copies velmora.css, which --style=a\\nb does not link"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseConvertOptions(c.args).problem, c.problem) << testing::PrintToString(c.args);
+  }
+}
+
+TEST(ConvertOptions, ValueOptionsInEitherSpelling) {
+  const struct {
+    std::vector<std::string> args;
+    std::string style;
+    std::optional<std::string> output, outputDir;
+  } cases[] = {
+      {{"a.pov"}, "velmora.css", {}, {}},
+      {{"--style", "", "--output", "out.html", "a.pov"}, "", "out.html", {}},
+      {{"--style=", "--output=out.html", "a.pov"}, "", "out.html", {}},
+      {{"--style", "../css/site.css", "a.pov"}, "../css/site.css", {}, {}},
+      {{"--style=../css/site.css", "a.pov"}, "../css/site.css", {}, {}},
+      // The last one counts, and a value is whatever follows the first "=".
+      {{"--style==../css/site.css", "--style=../css/site.css", "a.pov"}, "../css/site.css", {}, {}},
+      {{"--style==x.css", "a.pov"}, "=x.css", {}, {}},
+      {{"--output-dir", "site", "a.pov"}, "velmora.css", {}, "site"},
+      {{"--output-dir=site", "--output-dir", "pages", "a.pov"}, "velmora.css", {}, "pages"},
+      // A value may look like an option.
+      {{"--output", "--help", "a.pov"}, "velmora.css", "--help", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const shell::ParsedConvertOptions parsed = ParseConvertOptions(c.args);
+    ASSERT_EQ(parsed.problem, "");
+    EXPECT_EQ(parsed.options.style, c.style);
+    EXPECT_EQ(parsed.options.output, c.output);
+    EXPECT_EQ(parsed.options.outputDir, c.outputDir);
+    EXPECT_EQ(parsed.options.scenes, std::vector<std::string>{"a.pov"});
+    EXPECT_FALSE(parsed.options.help);
+  }
+}
+
+TEST(ConvertOptions, ScenesKeepTheirOrderAndDoubleDashEndsTheOptions) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> scenes;
+    bool recursive, copyStyleSheet;
+  } cases[] = {
+      {{"b.pov", "--recursive", "a.pov"}, {"b.pov", "a.pov"}, true, false},
+      {{"--", "-odd.pov", "--help", "--recursive"},
+       {"-odd.pov", "--help", "--recursive"},
+       false,
+       false},
+      {{"--copy-stylesheet", "-", "", "x"}, {"-", "", "x"}, false, true},
+      {{"a.pov", "--", "--"}, {"a.pov", "--"}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const shell::ParsedConvertOptions parsed = ParseConvertOptions(c.args);
+    ASSERT_EQ(parsed.problem, "");
+    EXPECT_EQ(parsed.options.scenes, c.scenes);
+    EXPECT_EQ(parsed.options.recursive, c.recursive);
+    EXPECT_EQ(parsed.options.copyStyleSheet, c.copyStyleSheet);
+    EXPECT_FALSE(parsed.options.help);
+  }
+}
+
+TEST(ConvertOptions, HelpAndVersionNeedNeitherASceneNorOptionsThatGoTogether) {
+  const struct {
+    std::vector<std::string> args;
+    bool help, version;
+  } cases[] = {
+      {{"--help"}, true, false},
+      {{"-h"}, true, false},
+      {{"--version"}, false, true},
+      {{"--version", "--output", "page.html", "a.pov", "b.pov"}, false, true},
+      {{"--copy-stylesheet", "--style=site.css", "--help"}, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const shell::ParsedConvertOptions parsed = ParseConvertOptions(c.args);
+    EXPECT_EQ(parsed.problem, "");
+    EXPECT_EQ(parsed.options.help, c.help);
+    EXPECT_EQ(parsed.options.version, c.version);
+  }
+}
+
+TEST(ConvertOptions, OnlyWhereTheProgramExpandsWildcardsIsAPatternLeftUnmatched) {
+  EXPECT_EQ(shell::IsUnmatchedPattern("nothing*.pov"), platform::kProgramExpandsWildcards);
+  EXPECT_EQ(shell::IsUnmatchedPattern("scene?.pov"), platform::kProgramExpandsWildcards);
+  EXPECT_FALSE(shell::IsUnmatchedPattern("scene.pov"));
+  EXPECT_FALSE(shell::IsUnmatchedPattern("*/scene.pov"));
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+// What the scenes of a velmora-convert command line become: one job for each scene named
+// there or found under a folder named there, in the order they are converted, and every
+// check that needs the whole list. Paths are the program's UTF-8 text throughout.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Error.h"
+#include "shell/ConvertOptions.h"
+
+namespace shell {
+
+// One scene to convert, the page it becomes, and what the page's folder needs.
+struct ConvertJob {
+  std::string scene;
+  std::string page;
+  std::string style;            // the stylesheet reference the page links
+  std::string folder;           // the page's folder, "." for the current one
+  std::string styleSheet;       // velmora.css in that folder
+  bool makeFolder = false;      // the folder is made before the page is written
+  bool copyStyleSheet = false;  // velmora.css is copied into the folder once a page is there
+};
+
+// The jobs of a command line, or why it cannot be run.
+struct ConvertPlan {
+  std::vector<ConvertJob> jobs;
+  std::vector<platform::Error> failures;  // folders that could not be searched
+  std::string problem;                    // "PATH: reason", nothing converted then
+};
+
+// The jobs of `options`: each scene's page beside it, at --output, or under --output-dir
+// with the folders that the scene is given with, when they stay below the current folder;
+// with --recursive each folder's .pov and .inc files, in code-point order. Two scenes for
+// one page under --output-dir are the plan's problem. Raises 52 for a name that the system
+// cannot take.
+ConvertPlan PlanConversions(const ConvertOptions& options);
+
+}  // namespace shell

@@ -1,0 +1,206 @@
+#include "shell/ConvertPlan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Path.h"
+#include "platform/ProgramFolder.h"
+#include "testsupport/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// `path` with the system's separator for each "/".
+std::string Native(std::string path) {
+  std::replace(path.begin(), path.end(), '/', platform::kPathSeparator);
+  return path;
+}
+
+std::vector<std::string> ScenesOf(const shell::ConvertPlan& plan) {
+  std::vector<std::string> scenes;
+  for (const shell::ConvertJob& job : plan.jobs) scenes.push_back(job.scene);
+  return scenes;
+}
+
+std::vector<std::string> PagesOf(const shell::ConvertPlan& plan) {
+  std::vector<std::string> pages;
+  for (const shell::ConvertJob& job : plan.jobs) pages.push_back(job.page);
+  return pages;
+}
+
+TEST(ConvertPlan, EachSceneGetsItsPageBesideItOrAtOutput) {
+  shell::ConvertOptions options;
+  options.scenes = {"a.pov", "sub/b.inc", "-"};
+  shell::ConvertPlan plan = shell::PlanConversions(options);
+  EXPECT_EQ(plan.problem, "");
+  EXPECT_EQ(ScenesOf(plan), options.scenes);
+  EXPECT_EQ(PagesOf(plan), (std::vector<std::string>{"a.pov.html", "sub/b.inc.html", "-.html"}));
+
+  options.scenes = {"a.pov"};
+  options.output = "x/page.html";
+  EXPECT_EQ(PagesOf(shell::PlanConversions(options)), std::vector<std::string>{"x/page.html"});
+}
+
+TEST(ConvertPlan, EachJobKnowsItsFolderItsStyleSheetAndWhatTheyNeed) {
+  const struct {
+    std::string outputDir;  // empty: none
+    bool copyStyleSheet;
+    std::string scene, folder;
+  } cases[] = {
+      {"", false, "a.pov", "."},
+      {"", true, "sub/b.pov", "sub"},
+      {"site", false, "a.pov", "site"},
+      {"site/pages", true, "sub/b.pov", Native("site/pages/sub")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.outputDir + " " + c.scene);
+    shell::ConvertOptions options;
+    options.style = "look.css";
+    options.scenes = {c.scene};
+    options.copyStyleSheet = c.copyStyleSheet;
+    if (!c.outputDir.empty()) options.outputDir = c.outputDir;
+    const shell::ConvertPlan plan = shell::PlanConversions(options);
+    ASSERT_EQ(plan.jobs.size(), 1u);
+    const shell::ConvertJob& job = plan.jobs[0];
+    EXPECT_EQ(job.style, "look.css");
+    EXPECT_EQ(job.folder, c.folder);
+    EXPECT_EQ(job.styleSheet, c.folder + platform::kPathSeparator + "velmora.css");
+    EXPECT_EQ(job.makeFolder, !c.outputDir.empty());
+    EXPECT_EQ(job.copyStyleSheet, c.copyStyleSheet);
+  }
+}
+
+TEST(ConvertPlan, OutputDirKeepsTheFoldersBelowTheCurrentOneAndNothingLandsOutside) {
+  testsupport::TempFolder elsewhere;
+  const struct {
+    std::string scene, page;
+  } cases[] = {
+      {"a.pov", "site/pages/a.pov.html"},
+      {"sub/b.inc", "site/pages/sub/b.inc.html"},
+      {"./sub/x/../deeper/c.pov", "site/pages/sub/deeper/c.pov.html"},
+      {"sub/../../d.pov", "site/pages/d.pov.html"},
+      {"../elsewhere/e.pov", "site/pages/e.pov.html"},
+      {elsewhere.File("f.pov"), "site/pages/f.pov.html"},
+      {elsewhere.File("sub/../g.pov"), "site/pages/g.pov.html"},
+  };
+  shell::ConvertOptions options;
+  options.outputDir = "site/pages";
+  std::vector<std::string> pages;
+  for (const auto& c : cases) {
+    options.scenes.push_back(c.scene);
+    pages.push_back(Native(c.page));
+  }
+  const shell::ConvertPlan plan = shell::PlanConversions(options);
+  EXPECT_EQ(plan.problem, "");
+  EXPECT_EQ(ScenesOf(plan), options.scenes);
+  EXPECT_EQ(PagesOf(plan), pages);
+}
+
+TEST(ConvertPlan, TwoScenesForOnePageUnderTheOutputDirAreItsProblem) {
+  const struct {
+    std::vector<std::string> scenes;
+    std::string page, both;
+  } cases[] = {
+      {{"a.pov", "b.pov", "other/../a.pov"}, "out/a.pov.html", "a.pov and other/../a.pov"},
+      {{"other/a.pov", "a.pov", "../x/a.pov"}, "out/a.pov.html", "a.pov and ../x/a.pov"},
+      // Each path is shown on one line.
+      {{"a\n.pov", "x/../a\n.pov"}, "out/a\\n.pov.html", "a\\n.pov and x/../a\\n.pov"},
+  };
+  for (const auto& c : cases) {
+    shell::ConvertOptions options;
+    options.outputDir = "out";
+    options.scenes = c.scenes;
+    EXPECT_EQ(shell::PlanConversions(options).problem,
+              Native(c.page) + ": the page of both " + c.both)
+        << testing::PrintToString(c.scenes);
+  }
+}
+
+class RecursivePlanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* scene : {"scenes/b.POV", "scenes/a.inc", "scenes/Z.Inc", "scenes/sub/c.pov",
+                              "scenes/folder.pov/inner.pov", "scenes/notes.txt", "scenes/.pov",
+                              "scenes/sub/deeper/d.pov"}) {
+      fs::create_directories(fs::path(work_.File(scene)).parent_path());
+      testsupport::WriteBytes(work_.File(scene), "sphere { 0, 1 }\r\n");
+    }
+    options_.recursive = true;
+    options_.scenes = {Root()};
+  }
+
+  std::string Root() const { return work_.File("scenes"); }
+
+  // The scenes found under the root, each given as the root's path joined to `below`.
+  std::vector<std::string> Found(const std::vector<std::string>& below) const {
+    std::vector<std::string> scenes;
+    for (const std::string& name : below) scenes.push_back(Root() + Native("/" + name));
+    return scenes;
+  }
+
+  testsupport::TempFolder work_;
+  shell::ConvertOptions options_;
+};
+
+TEST_F(RecursivePlanTest, AFolderStandsForEverySceneUnderItInCodePointOrder) {
+  const shell::ConvertPlan plan = shell::PlanConversions(options_);
+  const std::vector<std::string> scenes =
+      Found({"Z.Inc", "a.inc", "b.POV", "folder.pov/inner.pov", "sub/c.pov", "sub/deeper/d.pov"});
+  EXPECT_EQ(ScenesOf(plan), scenes);
+  std::vector<std::string> pages;
+  for (const std::string& scene : scenes) pages.push_back(scene + ".html");
+  EXPECT_EQ(PagesOf(plan), pages);
+  EXPECT_TRUE(plan.failures.empty());
+}
+
+TEST_F(RecursivePlanTest, AFolderFromOutsideKeepsItsOwnNameUnderTheOutputDir) {
+  options_.outputDir = "site";
+  options_.scenes.push_back(work_.File("scenes/sub/c.pov"));
+  const shell::ConvertPlan plan = shell::PlanConversions(options_);
+  EXPECT_EQ(PagesOf(plan),
+            (std::vector<std::string>{
+                Native("site/scenes/Z.Inc.html"), Native("site/scenes/a.inc.html"),
+                Native("site/scenes/b.POV.html"), Native("site/scenes/folder.pov/inner.pov.html"),
+                Native("site/scenes/sub/c.pov.html"), Native("site/scenes/sub/deeper/d.pov.html"),
+                Native("site/c.pov.html")}));
+  EXPECT_EQ(plan.problem, "");
+}
+
+TEST_F(RecursivePlanTest, WithoutRecursiveAFolderIsAJobLikeAnyScene) {
+  options_.recursive = false;
+  const shell::ConvertPlan plan = shell::PlanConversions(options_);
+  EXPECT_EQ(ScenesOf(plan), std::vector<std::string>{Root()});
+  EXPECT_EQ(PagesOf(plan), std::vector<std::string>{Root() + ".html"});
+}
+
+TEST_F(RecursivePlanTest, FoldersReachedThroughLinksAreNotEntered) {
+  if (testsupport::kOnWindows) GTEST_SKIP() << testsupport::kNoSymbolicLinksUnderWine;
+  fs::create_directories(work_.File("elsewhere"));
+  testsupport::WriteBytes(work_.File("elsewhere/x.pov"), "sphere { 0, 1 }\r\n");
+  fs::create_directory_symlink("../elsewhere", work_.File("scenes/linked"));
+  fs::create_symlink("../elsewhere/x.pov", work_.File("scenes/link.pov"));
+  fs::create_symlink("gone", work_.File("scenes/gone.pov"));
+  EXPECT_EQ(ScenesOf(shell::PlanConversions(options_)),
+            Found({"Z.Inc", "a.inc", "b.POV", "folder.pov/inner.pov", "gone.pov", "link.pov",
+                   "sub/c.pov", "sub/deeper/d.pov"}));
+}
+
+TEST_F(RecursivePlanTest, AFolderThatCannotBeSearchedIsAFailureAndTheRestAreFound) {
+  if (testsupport::kOnWindows) GTEST_SKIP() << "Wine grants every folder to its user";
+  if (testsupport::RunningAsRoot()) GTEST_SKIP() << "root reads every folder";
+  const fs::path locked = work_.File("scenes/sub");
+  fs::permissions(locked, fs::perms::none);
+  const shell::ConvertPlan plan = shell::PlanConversions(options_);
+  fs::permissions(locked, fs::perms::owner_all);
+  EXPECT_EQ(ScenesOf(plan), Found({"Z.Inc", "a.inc", "b.POV", "folder.pov/inner.pov"}));
+  ASSERT_EQ(plan.failures.size(), 1u);
+  EXPECT_EQ(plan.failures[0].Number(), platform::ErrorNumber::PermissionDenied);
+  EXPECT_EQ(plan.failures[0].Source(), Root() + Native("/sub"));
+}
+
+}  // namespace
