@@ -27,8 +27,8 @@ struct TargetStatus {
 // Whether `path` names a device that its folder does not show as a file of its own.
 bool NamesDevice(const std::filesystem::path& path);
 
-// Whether the system lets the program write the existing file `path` (its write bits
-// granting it some writer).
+// Whether the system lets the program write the existing file `path`, whose write bits
+// grant some writer.
 bool LetsWrite(const std::filesystem::path& path);
 
 // What the existing `target` is; raises the error of a failure for `givenPath`.
@@ -39,7 +39,8 @@ TargetStatus StatusOf(const std::filesystem::path& target, const std::string& gi
 // set when it cannot be had (EEXIST when the name is taken).
 bool CreatePrivateFile(int& fd, const std::string& name);
 
-// Hands the system some of `bytes`, the first of them at least: how many, or -1 with errno.
+// Hands the system as much of `bytes` as it takes at once: how many bytes, or -1 with errno
+// set.
 std::ptrdiff_t WriteSome(int fd, std::string_view bytes);
 
 // Closes the C library descriptor `fd`: 0, or -1 with errno.

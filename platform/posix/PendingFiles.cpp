@@ -1,9 +1,10 @@
 // The removal of pending files on POSIX systems: on SIGINT, SIGTERM and SIGHUP.
+#include "platform/PendingFiles.h"
+
 #include <signal.h>
 #include <unistd.h>
 
 #include "platform/FileWritingSystem.h"
-#include "platform/PendingFiles.h"
 
 namespace platform {
 namespace {

@@ -1,13 +1,13 @@
 // TextOutputFile's early disk writes on Linux, started by sync_file_range while a large
 // replacing file is still being made.
-#include "platform/TextOutputFile.h"
-
 #include <fcntl.h>
 
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include "platform/TextOutputFile.h"
 
 namespace platform {
 namespace {

@@ -1,8 +1,9 @@
 // The removal of pending files on Windows: on Ctrl+C, Ctrl+Break and a closed console window.
+#include "platform/PendingFiles.h"
+
 #include <windows.h>
 
 #include "platform/FileWritingSystem.h"
-#include "platform/PendingFiles.h"
 
 namespace platform {
 namespace {
