@@ -4,7 +4,9 @@
 // stays exactly as it was.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,10 +30,6 @@ struct ProtectedFile {
 // The test setting that makes every output file take the named temporary file, the way
 // kept for systems that cannot write an unnamed one: set to any text but "".
 inline constexpr const char* kNamedTemporaryFilesSetting = "VELMORA_NAMED_TEMPORARY_FILES";
-
-#ifdef __linux__
-class EarlyWriteback;
-#endif
 
 class TextOutputFile {
  public:
@@ -68,16 +66,29 @@ class TextOutputFile {
     std::uint32_t group;
   };
 
+  // The members that call the system are each system's own, in platform/posix and
+  // platform/win32; the rest, in TextOutputFile.cpp, are the same everywhere.
   void OpenTemporary();
+  // Opens the file unnamed in `folder` where the system has such files: false where not.
+  bool OpenUnnamedTemporary(const std::filesystem::path& folder);
+  // Makes the file of a hidden name beside the target, or gives the open file that name.
+  using NameTaker = bool (*)(int& fd, const std::string& name);
+  // Gives the file a hidden name beside the target, entered in PendingFiles.h before the file
+  // has it: `take` makes the file of that name (false with errno set), and a name that is
+  // already taken is tried again with another. Answers 0, or the errno value of a failure.
+  int TakeTemporaryName(NameTaker take);
   // Gives the complete file the target's name; a failure discards it.
   void NameTemporary();
+  // The system's part of that: a name of its own first where the file has none, then moved.
+  void MoveToTarget();
   void GiveFinalMode();
   // Writes out what the buffer holds; a failure discards the temporary file.
   void FlushBuffer();
   // Writes `bytes` to the file; a failure discards the temporary file.
   void WriteOut(std::string_view bytes);
-  // Has the disk writes of a large replacing file started while the rest is still being made.
-  void StartWritebackOfWritten();
+  // Counts `newlyWritten` more bytes handed to the system, and has the disk writes of a large
+  // replacing file started while the rest is still being made (on Linux).
+  void StartWritebackOfWritten(std::size_t newlyWritten);
   // Ends those early writes; whatever is left is written out with the rename, as ever.
   void StopWriteback() noexcept;
   // Closes and removes the temporary file, then raises the error for `errnoValue`.
@@ -95,9 +106,13 @@ class TextOutputFile {
   std::string buffer_;
   bool committed_ = false;
 #ifdef __linux__
+  class EarlyWriteback;  // platform/posix/TextOutputFile_linux.cpp
+  struct EndWriteback {
+    void operator()(EarlyWriteback* writeback) const noexcept;
+  };
   std::uint64_t written_ = 0;         // bytes handed to the system so far
   std::uint64_t writebackAsked_ = 0;  // of those, the ones whose disk writes were started
-  std::unique_ptr<EarlyWriteback> writeback_;  // once the file has grown large
+  std::unique_ptr<EarlyWriteback, EndWriteback> writeback_;  // once the file has grown large
 #endif
 };
 

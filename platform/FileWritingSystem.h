@@ -1,0 +1,69 @@
+// Private to the file-writing services (TextOutputFile, NewFile, PendingFiles): what their
+// shared code asks of the system. Each system answers in its own files, platform/posix/*.cpp
+// and platform/win32/*.cpp, which the build picks.
+#pragma once
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/FileIdentity.h"
+
+namespace platform::os {
+
+// TextOutputFile.
+
+// An existing target as the system describes it.
+struct TargetStatus {
+  unsigned mode;
+  std::uint32_t owner;
+  std::uint32_t group;
+  FileIdentity identity;
+};
+
+// Whether `path` names a device that its folder does not show as a file of its own.
+bool NamesDevice(const std::filesystem::path& path);
+
+// Whether the system lets the program write the existing file `path`, whose write bits
+// grant some writer.
+bool LetsWrite(const std::filesystem::path& path);
+
+// What the existing `target` is; raises the error of a failure for `givenPath`.
+TargetStatus StatusOf(const std::filesystem::path& target, const std::string& givenPath);
+
+// Opens a new file `name` that no other program may read or write while it is written (its
+// owner's alone, or shared with nobody), as a C library descriptor in `fd`. False with errno
+// set when it cannot be had (EEXIST when the name is taken).
+bool CreatePrivateFile(int& fd, const std::string& name);
+
+// Hands the system as much of `bytes` as it takes at once: how many bytes, or -1 with errno
+// set.
+std::ptrdiff_t WriteSome(int fd, std::string_view bytes);
+
+// Closes the C library descriptor `fd`: 0, or -1 with errno.
+int CloseFile(int fd) noexcept;
+
+// NewFile.
+
+// The number of this process, which no other process running has.
+unsigned long ProcessNumber();
+
+// Gives the complete file `from` the name `to` unless that name is taken. Returns false
+// when it is; `from` is gone either way. Raises the error of any other failure for `to`.
+bool MoveUnlessTaken(const std::string& from, const std::string& to);
+
+// PendingFiles.
+
+// The longest path, in bytes, that the system takes.
+inline constexpr std::size_t kMaxPathBytes = PATH_MAX;
+
+// Has the pending files removed (RemovePendingFiles) when the program is interrupted.
+void ArmRemovalOnInterrupt();
+
+// Removes the file at the UTF-8 `path`, at most kMaxPathBytes long. Async-signal-safe.
+void RemoveFile(const char* path) noexcept;
+
+}  // namespace platform::os

@@ -1,0 +1,129 @@
+// TextOutputFile's system calls on POSIX systems: the unnamed file where Linux has one, the
+// mode and owner of the complete file, and its name given by a link or a rename.
+#include "platform/TextOutputFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "platform/Error.h"
+#include "platform/FileWritingSystem.h"
+
+namespace platform {
+namespace {
+
+// Readable and writable by the owner alone: what the file is while it is written.
+constexpr unsigned kPrivateMode = 0600;
+// What a new file is given before the umask takes its part.
+constexpr unsigned kNewFileMode = 0666;
+
+bool NamedTemporaryFilesAsked() {
+  const char* setting = std::getenv(kNamedTemporaryFilesSetting);
+  return setting && *setting;
+}
+
+// The process's umask as the process table shows it, which leaves it untouched.
+std::optional<unsigned> UmaskShown() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (!line.starts_with("Umask:")) continue;
+    unsigned mask = 0;
+    std::istringstream(line.substr(6)) >> std::oct >> mask;
+    return mask;
+  }
+  return std::nullopt;
+}
+
+// The mode bits the umask leaves of a new file's. Without the process table the umask can
+// only be read by setting it, for a moment in which another thread could create a file.
+unsigned ModeForNewFile() {
+  std::optional<unsigned> mask = UmaskShown();
+  if (!mask) {
+    mask = umask(0);
+    umask(static_cast<mode_t>(*mask));
+  }
+  return kNewFileMode & ~*mask;
+}
+
+// An unnamed file is named through its entry in /proc, which a system may lack.
+bool UnnamedFilesCanBeNamed() { return access("/proc/self/fd", X_OK) == 0; }
+
+std::string ProcPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// True for the answers of a system or file system that cannot make unnamed files.
+bool UnnamedFilesRefused(int errnoValue) {
+  return errnoValue == EOPNOTSUPP || errnoValue == EISDIR || errnoValue == EINVAL;
+}
+
+// Gives the unnamed file open as `fd` the name `name`, unless that name is taken.
+bool LinkUnnamed(int& fd, const std::string& name) {
+  return linkat(AT_FDCWD, ProcPathOf(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+}  // namespace
+
+// Here a device is a file of its folder, which its status shows.
+bool os::NamesDevice(const std::filesystem::path&) { return false; }
+
+bool os::LetsWrite(const std::filesystem::path& path) { return access(path.c_str(), W_OK) == 0; }
+
+os::TargetStatus os::StatusOf(const std::filesystem::path& target, const std::string& givenPath) {
+  struct stat status {};
+  if (stat(target.c_str(), &status) != 0) RaiseSystemError(errno, givenPath);
+  return {static_cast<unsigned>(status.st_mode & 07777),
+          status.st_uid,
+          status.st_gid,
+          {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)}};
+}
+
+bool os::CreatePrivateFile(int& fd, const std::string& name) {
+  fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateMode);
+  return fd >= 0;
+}
+
+std::ptrdiff_t os::WriteSome(int fd, std::string_view bytes) {
+  for (;;) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written >= 0 || errno != EINTR) return written;
+  }
+}
+
+int os::CloseFile(int fd) noexcept { return close(fd); }
+
+bool TextOutputFile::OpenUnnamedTemporary(const std::filesystem::path& folder) {
+  if (NamedTemporaryFilesAsked() || !UnnamedFilesCanBeNamed()) return false;
+  fd_ = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kPrivateMode);
+  if (fd_ >= 0) return true;
+  if (!UnnamedFilesRefused(errno)) RaiseSystemError(errno, targetPath_);
+  return false;
+}
+
+void TextOutputFile::GiveFinalMode() {
+  if (replaced_) {
+    // Only root may give a file away; anyone else may keep a group they belong to, and
+    // otherwise keeps the file as it is. The owner goes first, as a change of owner clears
+    // the set-ID bits that the mode then restores.
+    if (fchown(fd_, replaced_->owner, replaced_->group) != 0) errno = 0;
+  }
+  if (fchmod(fd_, replaced_ ? replaced_->mode : ModeForNewFile()) != 0) Discard(errno);
+}
+
+void TextOutputFile::MoveToTarget() {
+  if (tempPath_.empty()) {
+    // A new target is given its name directly; it is complete from its first moment.
+    if (!replaced_ && LinkUnnamed(fd_, resolvedPath_)) return;
+    if (!replaced_ && errno != EEXIST) Discard(errno);
+    // An existing one is replaced in one step: a name of its own first, then that name moved.
+    if (int failure = TakeTemporaryName(LinkUnnamed)) Discard(failure);
+  }
+  if (rename(tempPath_.c_str(), resolvedPath_.c_str()) != 0) Discard(errno);
+}
+
+}  // namespace platform
