@@ -7,23 +7,8 @@
 #include "platform/Path.h"
 #include "platform/TextCodec.h"
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-
-#include <cstdio>
-#include <cwchar>
-#endif
-
 namespace platform {
 namespace {
-
-// Where the folder part of a path ends.
-#ifdef _WIN32
-constexpr std::string_view kFolderEnds = "\\/:";
-#else
-constexpr std::string_view kFolderEnds = "/";
-#endif
 
 // The folder part of `path`, up to and with its last separator; empty for a bare name.
 std::string_view FolderPart(std::string_view path) {
@@ -65,26 +50,6 @@ bool Matches(std::string_view pattern, std::string_view name) {
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
-}
-
-#ifdef _WIN32
-std::vector<std::string> ProgramArguments(int argc, wchar_t** argv) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    // Read as the text of a UTF-16 file, so that a lone surrogate becomes U+FFFD.
-    std::string bytes = "\xFF\xFE";
-    bytes.append(reinterpret_cast<const char*>(argv[i]), std::wcslen(argv[i]) * sizeof(wchar_t));
-    args.push_back(DecodeToUtf8(bytes, TextEncoding::Utf16LE));
-  }
-  return args;
-}
-#endif
-
-void WriteStandardStreamsUnchanged() {
-#ifdef _WIN32
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-#endif
 }
 
 bool HasWildcards(std::string_view argument) {

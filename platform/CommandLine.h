@@ -9,23 +9,26 @@
 
 namespace platform {
 
-// The arguments after the program's name, as UTF-8 text. On Windows a program takes them
-// as UTF-16 (wmain), so that every name a user can type arrives whole.
+// The arguments after the program's name, from a program's UTF-8 `argv` (ProgramMain.h).
 std::vector<std::string> ProgramArguments(int argc, char** argv);
-#ifdef _WIN32
-std::vector<std::string> ProgramArguments(int argc, wchar_t** argv);
-#endif
 
 // Makes standard output and standard error write their bytes unchanged: on Windows they
 // would turn every LF into CR LF, so a message would differ from system to system.
 void WriteStandardStreamsUnchanged();
 
-// True where the program itself expands the wildcards of a file name argument.
-inline constexpr bool kProgramExpandsWildcards =
+// kProgramExpandsWildcards: whether the program itself expands the wildcards of a file name
+// argument, as on Windows, whose shells pass them on unexpanded. kFolderEnds: the characters
+// a path's folder part may end with, on Windows a drive's colon too.
 #ifdef _WIN32
-    true;
+inline constexpr bool kProgramExpandsWildcards = true;
+inline constexpr std::string_view kFolderEnds = "\\/:";
+
+// Every argument of a program that takes them as UTF-16 (wmain), its name included, as
+// UTF-8 text, so that every name a user can type arrives whole.
+std::vector<std::string> Utf8Arguments(int argc, wchar_t** argv);
 #else
-    false;
+inline constexpr bool kProgramExpandsWildcards = false;
+inline constexpr std::string_view kFolderEnds = "/";
 #endif
 
 // True when the last part of the path `argument` holds a wildcard: "*" (any characters) or

@@ -95,8 +95,9 @@ TEST(ProgramArgumentsTest, Utf16ArgumentsArriveAsUtf8) {
   wchar_t japan[] = L"\u65E5\u672C \U0001F600.pov";
   wchar_t loneSurrogate[] = {L'a', static_cast<wchar_t>(0xD800), L'b', 0};
   wchar_t* argv[] = {program, cafe, japan, loneSurrogate, nullptr};
-  EXPECT_EQ(platform::ProgramArguments(4, argv),
-            (Names{"caf\xC3\xA9.pov", "\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80.pov",
+  EXPECT_EQ(platform::Utf8Arguments(4, argv),
+            (Names{"velmora-convert.exe", "caf\xC3\xA9.pov",
+                   "\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80.pov",
                    "a\xEF\xBF\xBD"
                    "b"}));
 }

@@ -3,10 +3,6 @@
 #include <cerrno>
 #include <utility>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace platform {
 
 Error::Error(int number, std::string source, std::string description, std::string helpFile,
@@ -79,17 +75,5 @@ void RaiseSystemError(const std::error_code& error, std::string source) {
   }
   RaiseSystemError(condition.value(), std::move(source));
 }
-
-#ifdef _WIN32
-int ErrnoForWindowsError(unsigned long windowsError) {
-  if (windowsError == ERROR_SHARING_VIOLATION || windowsError == ERROR_LOCK_VIOLATION) {
-    return EACCES;
-  }
-  std::error_condition condition =
-      std::error_code(static_cast<int>(windowsError), std::system_category())
-          .default_error_condition();
-  return condition.category() == std::generic_category() ? condition.value() : EIO;
-}
-#endif
 
 }  // namespace platform

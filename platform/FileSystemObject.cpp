@@ -1,7 +1,5 @@
 #include "platform/FileSystemObject.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -68,27 +66,13 @@ namespace {
   Raise(ErrorNumber::FileNotFound, path, isFolder ? "Path is a folder" : "Not a regular file");
 }
 
-struct OpenFileStatus {
-  std::uint64_t size;
-  std::optional<FileIdentity> identity;
-};
-
-// The size and identity of an open file, which must still be a regular one: the path may
-// name a folder or a device by now.
+// The status of an open file, which must still be a regular one: the path may name a folder
+// or a device by now.
 OpenFileStatus StatusOf(std::FILE* file, const std::string& path) {
-#ifdef _WIN32
-  struct _stat64 status;
-  if (_fstat64(_fileno(file), &status) != 0) RaiseSystemError(errno, path);
-  if (!(status.st_mode & _S_IFREG)) RaiseNotARegularFile(status.st_mode & _S_IFDIR, path);
-  return {static_cast<std::uint64_t>(status.st_size), IdentityOfOpenFile(_fileno(file))};
-#else
-  struct stat status;
-  if (fstat(fileno(file), &status) != 0) RaiseSystemError(errno, path);
-  if (!S_ISREG(status.st_mode)) RaiseNotARegularFile(S_ISDIR(status.st_mode), path);
-  return {static_cast<std::uint64_t>(status.st_size),
-          FileIdentity{static_cast<std::uint64_t>(status.st_dev),
-                       static_cast<std::uint64_t>(status.st_ino)}};
-#endif
+  const std::optional<OpenFileStatus> status = StatusOfOpenFile(file);
+  if (!status) RaiseSystemError(errno, path);
+  if (!status->regular) RaiseNotARegularFile(status->folder, path);
+  return *status;
 }
 
 // A character takes at most four bytes, so a first piece of four shows every signature.
@@ -212,11 +196,7 @@ File FileSystemObject::GetFile(std::string_view path) const {
   // A NUL would cut the name short and name another file.
   if (given.find('\0') != std::string::npos) Raise(ErrorNumber::BadFileNameOrNumber, given);
   std::error_code error;
-  fs::file_status status = fs::status(PathOf(given), error);
-#ifdef _WIN32
-  // A device such as NUL is no entry of a folder there, so its status finds nothing.
-  if (IsDevice(PathOf(given))) RaiseNotARegularFile(false, given);
-#endif
+  fs::file_status status = FileStatusOf(PathOf(given), error);
   if (status.type() == fs::file_type::not_found) Raise(ErrorNumber::FileNotFound, given);
   if (error) RaiseSystemError(error, given);
   if (!fs::is_regular_file(status)) RaiseNotARegularFile(fs::is_directory(status), given);

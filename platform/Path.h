@@ -3,11 +3,13 @@
 // works: on Windows the name reaches the system as UTF-16, never through a code page.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "platform/FileIdentity.h"
 
@@ -29,16 +31,30 @@ std::FILE* OpenForReading(std::string_view utf8Path);
 // nullptr with errno set (EEXIST when the name is taken).
 std::FILE* CreateNewFile(std::string_view utf8Path);
 
+// What the system tells of an open file.
+struct OpenFileStatus {
+  bool regular = false;  // a regular file, not a folder, a device, a FIFO or a socket
+  bool folder = false;
+  std::uint64_t size = 0;
+  std::optional<FileIdentity> identity;
+};
+
+// The status of the open `file`; nothing, with errno set, when the system cannot tell.
+std::optional<OpenFileStatus> StatusOfOpenFile(std::FILE* file);
+
+// The status of the file at `path`, as std::filesystem::status gives it, but for a device
+// that its folder does not show as an entry (on Windows NUL or CON, which it answers in every
+// folder): a character device.
+std::filesystem::file_status FileStatusOf(const std::filesystem::path& path,
+                                          std::error_code& error);
+
 #ifdef _WIN32
 // Whether `path` names a device such as NUL or CON, which Windows answers in every folder
 // without showing it as an entry there.
 bool IsDevice(const std::filesystem::path& path);
 
-// Which file the C library's descriptor `fd` has open: its volume's serial number and its
-// index there, which stay the same for every name of the file.
-std::optional<FileIdentity> IdentityOfOpenFile(int fd);
-
-// The same for the file at `path` (links followed); nothing when it cannot be opened.
+// Which file is at `path` (links followed): its volume's serial number and its index there,
+// which stay the same for every name of the file; nothing when it cannot be opened.
 std::optional<FileIdentity> IdentityOfFile(const std::filesystem::path& path);
 #endif
 

@@ -8,12 +8,6 @@
 #include "platform/TextCodec.h"
 #include "platform/TextOutputFile.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <cerrno>  // program_invocation_name
-#endif
-
 namespace platform {
 namespace {
 
@@ -26,28 +20,10 @@ constexpr const char* kNoProgramFolder = "The program's own folder cannot be fou
 
 // No folder is guessed when the system cannot tell, as the list files would land wherever
 // the guess points.
-std::string ExecutablePath() {
-#ifdef _WIN32
-  std::wstring buffer(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length < buffer.size()) {
-      buffer.resize(length);
-      break;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-  if (buffer.empty()) Raise(ErrorNumber::PathNotFound, {}, kNoProgramFolder);
-  return Utf8Of(std::filesystem::path(buffer));
-#else
-  // Without the process table (/proc not mounted) the system cannot tell.
-  std::error_code error;
-  std::string path = Utf8Of(std::filesystem::read_symlink("/proc/self/exe", error));
-  if (error || path.empty()) {
-    Raise(ErrorNumber::PathNotFound, program_invocation_name, kNoProgramFolder);
-  }
+std::string KnownExecutablePath() {
+  std::string path = ExecutablePath();
+  if (path.empty()) Raise(ErrorNumber::PathNotFound, ProgramNameAsStarted(), kNoProgramFolder);
   return path;
-#endif
 }
 
 }  // namespace
@@ -55,7 +31,7 @@ std::string ExecutablePath() {
 std::string ProgramFolder() {
   if (!FolderOverride().empty()) return FolderOverride();
   // The executable does not move while it runs: the system is asked once.
-  static const std::string folder = Utf8Of(PathOf(ExecutablePath()).parent_path());
+  static const std::string folder = Utf8Of(PathOf(KnownExecutablePath()).parent_path());
   return folder;
 }
 

@@ -2,6 +2,7 @@
 // files and the default stylesheet are kept. Tests point it at a folder of their own.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,12 +29,15 @@ void WriteProgramFile(std::string_view name, const std::vector<std::string_view>
 // Makes ProgramFolder() answer `folder` from now on; an empty text restores the real one.
 void SetProgramFolder(std::string folder);
 
+// The running executable's path as the system reports it; empty when the system cannot tell.
+std::string ExecutablePath();
+
+// The name the program was started by, where the system keeps it (empty elsewhere): what an
+// error names when the program's own path is not known.
+std::string ProgramNameAsStarted();
+
 // The platform's path separator.
 inline constexpr char kPathSeparator =
-#ifdef _WIN32
-    '\\';
-#else
-    '/';
-#endif
+    static_cast<char>(std::filesystem::path::preferred_separator);
 
 }  // namespace platform

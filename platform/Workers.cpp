@@ -9,10 +9,6 @@
 #include <thread>
 #include <vector>
 
-#ifdef __linux__
-#include <sched.h>
-#endif
-
 namespace platform {
 namespace {
 
@@ -25,7 +21,9 @@ class Pipeline {
  public:
   Pipeline(std::size_t slots, const std::function<bool(std::size_t)>& read,
            const std::function<void(std::size_t)>& work)
-      : worked_(slots, false), wakeBatch_(std::max<std::size_t>(1, slots / 4)), read_(read),
+      : worked_(slots, false),
+        wakeBatch_(std::max<std::size_t>(1, slots / 4)),
+        read_(read),
         work_(work) {}
 
   void ReadLoop() noexcept {
@@ -197,16 +195,6 @@ void RunOnThisThread(const std::function<bool(std::size_t)>& read,
 }
 
 }  // namespace
-
-unsigned ProcessorsAvailable() noexcept {
-#ifdef __linux__
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
-    return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
-  }
-#endif
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
 void RunPipeline(std::size_t slots, unsigned workers, const std::function<bool(std::size_t)>& read,
                  const std::function<void(std::size_t)>& work,

@@ -9,6 +9,7 @@
 
 #include "platform/CommandLine.h"
 #include "platform/Error.h"
+#include "platform/ProgramMain.h"
 #include "shell/frmVELMORA.h"
 #include "shell/modMain.h"
 
@@ -16,6 +17,10 @@
 #include "platform/win32/Win32WindowView.h"
 using SystemWindowView = platform::Win32WindowView;
 using SystemMsgBox = platform::Win32MsgBox;
+// Windows' own controls need no application object.
+struct SystemApplication {
+  SystemApplication(int&, char**) {}
+};
 #else
 #include <QApplication>
 
@@ -23,6 +28,7 @@ using SystemMsgBox = platform::Win32MsgBox;
 #include "platform/qt/QtWindowView.h"
 using SystemWindowView = platform::QtWindowView;
 using SystemMsgBox = platform::QtMsgBox;
+using SystemApplication = QApplication;  // takes Qt's own options out of argv
 #endif
 
 namespace {
@@ -78,21 +84,11 @@ int RunWindow(const std::vector<std::string>& args) {
 
 }  // namespace
 
-// On Windows the arguments come as UTF-16 (built with -municode), so no name is lost to a
-// code page.
-#ifdef _WIN32
-int wmain(int argc, wchar_t** argv) {
-  const std::vector<std::string> args = platform::ProgramArguments(argc, argv);
-  if (AsksHelpOrVersion(args)) return AnswerHelpOrVersion(args);
-  return RunWindow(args);
-}
-#else
-int main(int argc, char** argv) {
-  // Answered before Qt starts, so that they need no display.
+int ProgramMain(int argc, char** argv) {
+  // Answered before the window's system starts, so that they need no display.
   if (const auto args = platform::ProgramArguments(argc, argv); AsksHelpOrVersion(args)) {
     return AnswerHelpOrVersion(args);
   }
-  QApplication application(argc, argv);  // takes Qt's own options out of argv
+  SystemApplication application(argc, argv);
   return RunWindow(platform::ProgramArguments(argc, argv));
 }
-#endif

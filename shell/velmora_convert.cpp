@@ -5,24 +5,14 @@
 
 #include "platform/CommandLine.h"
 #include "platform/Process.h"
+#include "platform/ProgramMain.h"
 #include "shell/ConvertCommand.h"
 
-namespace {
-
-int Run(const std::vector<std::string>& args) {
+int ProgramMain(int argc, char** argv) {
+  const std::vector<std::string> args = platform::ProgramArguments(argc, argv);
   platform::WriteStandardStreamsUnchanged();
   int status = shell::RunConvertCommand(args, std::cout, std::cerr,
                                         {.isTerminal = platform::StandardErrorIsTerminal()});
   std::cout.flush();
   return status;
 }
-
-}  // namespace
-
-// On Windows the arguments come as UTF-16 (built with -municode), so no name is lost to a
-// code page.
-#ifdef _WIN32
-int wmain(int argc, wchar_t** argv) { return Run(platform::ProgramArguments(argc, argv)); }
-#else
-int main(int argc, char** argv) { return Run(platform::ProgramArguments(argc, argv)); }
-#endif

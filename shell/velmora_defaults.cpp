@@ -9,12 +9,12 @@
 #include "platform/CommandLine.h"
 #include "platform/Error.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ProgramMain.h"
 #include "wordlists/modKeywords.h"
 #include "wordlists/modOperators.h"
 
-namespace {
-
-int Run(const std::vector<std::string>& args) {
+int ProgramMain(int argc, char** argv) {
+  const std::vector<std::string> args = platform::ProgramArguments(argc, argv);
   platform::WriteStandardStreamsUnchanged();
   if (args.size() != 1) {
     std::cerr << "usage: velmora-defaults FOLDER\n";
@@ -32,11 +32,3 @@ int Run(const std::vector<std::string>& args) {
   }
   return 0;
 }
-
-}  // namespace
-
-#ifdef _WIN32
-int wmain(int argc, wchar_t** argv) { return Run(platform::ProgramArguments(argc, argv)); }
-#else
-int main(int argc, char** argv) { return Run(platform::ProgramArguments(argc, argv)); }
-#endif

@@ -1,0 +1,33 @@
+// Files opened by their names as the system takes them: UTF-8 text is already one.
+#include "platform/Path.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace platform {
+
+std::FILE* OpenForReading(std::string_view utf8Path) {
+  return std::fopen(std::string(utf8Path).c_str(), "rb");
+}
+
+std::FILE* CreateNewFile(std::string_view utf8Path) {
+  return std::fopen(std::string(utf8Path).c_str(), "wbx");
+}
+
+std::optional<OpenFileStatus> StatusOfOpenFile(std::FILE* file) {
+  struct stat status;
+  if (fstat(fileno(file), &status) != 0) return std::nullopt;
+  return OpenFileStatus{S_ISREG(status.st_mode), S_ISDIR(status.st_mode),
+                        static_cast<std::uint64_t>(status.st_size),
+                        FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                                     static_cast<std::uint64_t>(status.st_ino)}};
+}
+
+// Here a device is an entry of its folder, which its status shows.
+std::filesystem::file_status FileStatusOf(const std::filesystem::path& path,
+                                          std::error_code& error) {
+  return std::filesystem::status(path, error);
+}
+
+}  // namespace platform

@@ -1,0 +1,107 @@
+// Files opened by their UTF-16 names, through the system's own handles where the C library
+// would not share them or would not tell which file they are.
+#include "platform/Path.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <system_error>
+
+#include "platform/Error.h"
+
+namespace platform {
+namespace {
+
+std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(handle, &information)) return std::nullopt;
+  return FileIdentity{
+      information.dwVolumeSerialNumber,
+      (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
+// Which file the C library's descriptor `fd` has open: its volume's serial number and its
+// index there, which stay the same for every name of the file.
+std::optional<FileIdentity> IdentityOfOpenFile(int fd) {
+  return IdentityOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+}
+
+// A stream over the C library's file descriptor `fd`, which it then owns; nullptr when none
+// can be had, and the descriptor is closed.
+std::FILE* StreamOf(int fd, const char* mode) {
+  if (fd < 0) return nullptr;
+  std::FILE* file = _fdopen(fd, mode);
+  if (!file) _close(fd);
+  return file;
+}
+
+// The file or folder at `path` opened for its information only (no access asked), whoever
+// holds it open; INVALID_HANDLE_VALUE when it cannot be.
+HANDLE OpenForInformation(const std::filesystem::path& path) {
+  return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+}  // namespace
+
+std::FILE* OpenForReading(std::string_view utf8Path) {
+  const std::filesystem::path path = PathOf(utf8Path);
+  // Shared for deleting too, so that a rename of the file at this moment does not fail the
+  // open (nor the open the rename).
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD failure = GetLastError();
+    std::error_code error;
+    errno = std::filesystem::is_directory(path, error) ? EISDIR : ErrnoForWindowsError(failure);
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (fd < 0) CloseHandle(handle);
+  return StreamOf(fd, "rb");
+}
+
+std::FILE* CreateNewFile(std::string_view utf8Path) {
+  // The C library here knows no "x" mode; the exclusive create is asked of the system.
+  return StreamOf(_wopen(PathOf(utf8Path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                         _S_IREAD | _S_IWRITE),
+                  "wb");
+}
+
+std::optional<OpenFileStatus> StatusOfOpenFile(std::FILE* file) {
+  struct _stat64 status;
+  if (_fstat64(_fileno(file), &status) != 0) return std::nullopt;
+  return OpenFileStatus{(status.st_mode & _S_IFREG) != 0, (status.st_mode & _S_IFDIR) != 0,
+                        static_cast<std::uint64_t>(status.st_size),
+                        IdentityOfOpenFile(_fileno(file))};
+}
+
+bool IsDevice(const std::filesystem::path& path) {
+  HANDLE handle = OpenForInformation(path);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool device = GetFileType(handle) != FILE_TYPE_DISK;
+  CloseHandle(handle);
+  return device;
+}
+
+std::filesystem::file_status FileStatusOf(const std::filesystem::path& path,
+                                          std::error_code& error) {
+  if (!IsDevice(path)) return std::filesystem::status(path, error);
+  error.clear();
+  return std::filesystem::file_status(std::filesystem::file_type::character);
+}
+
+std::optional<FileIdentity> IdentityOfFile(const std::filesystem::path& path) {
+  HANDLE handle = OpenForInformation(path);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::optional<FileIdentity> identity = IdentityOfHandle(handle);
+  CloseHandle(handle);
+  return identity;
+}
+
+}  // namespace platform
