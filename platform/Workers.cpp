@@ -1,13 +1,13 @@
 #include "platform/Workers.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <exception>
 #include <limits>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "platform/Mutex.h"
 
 namespace platform {
 namespace {
@@ -21,16 +21,17 @@ class Pipeline {
  public:
   Pipeline(std::size_t slots, const std::function<bool(std::size_t)>& read,
            const std::function<void(std::size_t)>& work)
-      : worked_(slots, false),
+      : read_(read),
+        work_(work),
         wakeBatch_(std::max<std::size_t>(1, slots / 4)),
-        read_(read),
-        work_(work) {}
+        slots_(slots),
+        worked_(slots, false) {}
 
   void ReadLoop() noexcept {
     for (std::size_t item = 0;; ++item) {
       {
-        std::unique_lock lock(mutex_);
-        slotFreed_.wait(lock, [&] { return stopped_ || item < consumed_ + worked_.size(); });
+        MutexLock lock(mutex_);
+        while (!stopped_ && item >= consumed_ + worked_.size()) slotFreed_.Wait();
         if (stopped_) return;
       }
       bool more = false;
@@ -41,7 +42,7 @@ class Pipeline {
         return;
       }
       {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (more) {
           readCount_ = item + 1;
         } else {
@@ -49,10 +50,10 @@ class Pipeline {
         }
       }
       if (more) {
-        itemRead_.notify_one();
+        itemRead_.NotifyOne();
       } else {
-        itemRead_.notify_all();  // every worker may return now
-        itemWorked_.notify_one();
+        itemRead_.NotifyAll();  // every worker may return now
+        itemWorked_.NotifyOne();
         return;
       }
     }
@@ -62,9 +63,8 @@ class Pipeline {
     for (;;) {
       std::size_t item = 0;
       {
-        std::unique_lock lock(mutex_);
-        itemRead_.wait(lock,
-                       [&] { return stopped_ || nextToWork_ < readCount_ || nextToWork_ == end_; });
+        MutexLock lock(mutex_);
+        while (!stopped_ && nextToWork_ >= readCount_ && nextToWork_ != end_) itemRead_.Wait();
         if (stopped_ || nextToWork_ == end_) return;
         item = nextToWork_++;
       }
@@ -75,10 +75,10 @@ class Pipeline {
         return;
       }
       {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         worked_[SlotOf(item)] = true;
       }
-      itemWorked_.notify_one();
+      itemWorked_.NotifyOne();
     }
   }
 
@@ -88,18 +88,17 @@ class Pipeline {
     for (std::size_t item = 0;; ++item) {
       const std::size_t slot = SlotOf(item);
       {
-        std::unique_lock lock(mutex_);
-        auto ready = [&] { return failure_ || worked_[slot] || end_ == item; };
-        if (freedUntold >= wakeBatch_ || (freedUntold > 0 && !ready())) {
-          slotFreed_.notify_one();
+        MutexLock lock(mutex_);
+        if (freedUntold >= wakeBatch_ || (freedUntold > 0 && !Ready(item))) {
+          slotFreed_.NotifyOne();
           freedUntold = 0;
         }
-        itemWorked_.wait(lock, ready);
+        while (!Ready(item)) itemWorked_.Wait();
         if (failure_) std::rethrow_exception(failure_);
         if (!worked_[slot]) return;  // the end
       }
       consume(slot);
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       worked_[slot] = false;
       ++consumed_;
       ++freedUntold;
@@ -109,7 +108,7 @@ class Pipeline {
   // Lets every thread return.
   void Stop() noexcept {
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       stopped_ = true;
     }
     NotifyEveryone();
@@ -117,38 +116,46 @@ class Pipeline {
 
  private:
   void NotifyEveryone() noexcept {
-    slotFreed_.notify_all();
-    itemRead_.notify_all();
-    itemWorked_.notify_all();
+    slotFreed_.NotifyAll();
+    itemRead_.NotifyAll();
+    itemWorked_.NotifyAll();
   }
 
-  std::size_t SlotOf(std::size_t item) const { return item % worked_.size(); }
+  // Whether the consumer may go on to `item`: it is worked, or there is no such item, or the
+  // work failed.
+  bool Ready(std::size_t item) const REQUIRES(mutex_) {
+    return failure_ || worked_[SlotOf(item)] || end_ == item;
+  }
+
+  std::size_t SlotOf(std::size_t item) const { return item % slots_; }
 
   void Fail(std::exception_ptr failure) noexcept {
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       if (!failure_) failure_ = failure;
       stopped_ = true;
     }
     NotifyEveryone();
   }
 
-  std::vector<bool> worked_;  // per slot: its item is worked and waits to be consumed
-  // Slots freed before the reader is woken: each wake costs the consumer a system call.
-  const std::size_t wakeBatch_;
   const std::function<bool(std::size_t)>& read_;
   const std::function<void(std::size_t)>& work_;
-  std::mutex mutex_;
+  Mutex mutex_;
   // Each wakes only the threads that wait for it: the reader, the workers, the consumer.
-  std::condition_variable slotFreed_;
-  std::condition_variable itemRead_;
-  std::condition_variable itemWorked_;
-  std::size_t readCount_ = 0;    // items read so far
-  std::size_t end_ = kNotKnown;  // the number of items, once the reader found no more
-  std::size_t nextToWork_ = 0;
-  std::size_t consumed_ = 0;
-  bool stopped_ = false;
-  std::exception_ptr failure_;
+  CondVar slotFreed_{mutex_};
+  CondVar itemRead_{mutex_};
+  CondVar itemWorked_{mutex_};
+  // Slots freed before the reader is woken: each wake costs the consumer a system call.
+  const std::size_t wakeBatch_;
+  const std::size_t slots_;
+  // The state below is shared by the threads, and guarded by mutex_.
+  std::vector<bool> worked_ GUARDED_BY(mutex_);  // per slot: its item is worked, to be consumed
+  std::size_t readCount_ GUARDED_BY(mutex_) = 0;    // items read so far
+  std::size_t end_ GUARDED_BY(mutex_) = kNotKnown;  // the number of items, once all are read
+  std::size_t nextToWork_ GUARDED_BY(mutex_) = 0;
+  std::size_t consumed_ GUARDED_BY(mutex_) = 0;
+  bool stopped_ GUARDED_BY(mutex_) = false;
+  std::exception_ptr failure_ GUARDED_BY(mutex_);
 };
 
 // The threads of one pipeline: stopped and joined however the work ends.

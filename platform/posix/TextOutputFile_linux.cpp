@@ -2,11 +2,10 @@
 // replacing file is still being made.
 #include <fcntl.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "platform/Mutex.h"
 #include "platform/TextOutputFile.h"
 
 namespace platform {
@@ -29,44 +28,47 @@ class TextOutputFile::EarlyWriteback {
   EarlyWriteback& operator=(const EarlyWriteback&) = delete;
   ~EarlyWriteback() {
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       stopping_ = true;
     }
-    asked_.notify_one();
+    asked_.NotifyOne();
     thread_.join();
   }
 
   // The file's first `end` bytes are written and may go to the disk.
   void WrittenUpTo(std::uint64_t end) {
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       end_ = end;
     }
-    asked_.notify_one();
+    asked_.NotifyOne();
   }
 
  private:
   void StartWrites() {
-    std::uint64_t started = 0;
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      asked_.wait(lock, [&] { return stopping_ || end_ > started; });
-      if (stopping_) return;
-      const std::uint64_t end = end_;
-      lock.unlock();
+    for (std::uint64_t started = 0;;) {
+      const std::uint64_t end = NextEnd(started);
+      if (end == started) return;
       // A failure only leaves these writes to the system's own time.
       sync_file_range(fd_, static_cast<off_t>(started), static_cast<off_t>(end - started),
                       SYNC_FILE_RANGE_WRITE);
       started = end;
-      lock.lock();
     }
   }
 
+  // Waits for bytes written past `started` and answers where they end; `started` itself once
+  // the file is done with.
+  std::uint64_t NextEnd(std::uint64_t started) {
+    MutexLock lock(mutex_);
+    while (!stopping_ && end_ <= started) asked_.Wait();
+    return stopping_ ? started : end_;
+  }
+
   const int fd_;
-  std::mutex mutex_;
-  std::condition_variable asked_;
-  std::uint64_t end_ = 0;
-  bool stopping_ = false;
+  Mutex mutex_;
+  CondVar asked_{mutex_};
+  std::uint64_t end_ GUARDED_BY(mutex_) = 0;
+  bool stopping_ GUARDED_BY(mutex_) = false;
   std::thread thread_;  // last: it starts once everything above is in place
 };
 
