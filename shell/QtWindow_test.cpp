@@ -1,8 +1,8 @@
 // The window on Qt used as a person uses it: keys typed into the boxes one by one, clicks,
 // the dialog answered or cancelled, and the buttons, boxes and panels read back. The form's
-// state table and failure box (frmVELMORA_cases.h) run here as on the view double; the rest
-// is the Qt window's own: its wiring, the real dialog and box, input during a run, places and
-// tab order.
+// load steps, state table and failure box (frmVELMORA_cases.h) run here as on the view
+// double; the rest is the Qt window's own: its wiring, the real dialog and box, input during
+// a run, places and tab order.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -46,9 +46,6 @@ using formcases::ShownBox;
 using platform::Box;
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
-
-constexpr const char* kFilter =
-    "POV Scene File (*.pov)|*.pov|POV Include File (*.inc)|*.inc|All Files (*.*)|*.*";
 
 class RecordingBox : public platform::MsgBox {
  public:
@@ -100,12 +97,16 @@ struct WindowParts : WindowServices {
 // The fixture drives the form's shared cases through the Qt window, as a person does.
 class WindowTest : public ::testing::Test, public formcases::FormDriver {
  public:
+  std::string ProgramFolder() override { return program_.Folder().Path().string(); }
   std::string MakeFile(std::string_view name) override { return Scene(name); }
+  void RemoveFile(std::string_view name) override { fs::remove(program_.File(name)); }
   std::string PathOf(std::string_view name) override { return program_.File(name); }
   void OpenWindow(std::optional<platform::Error> failure) override {
     auto run = std::make_unique<HeldRun>();
     run->failure = std::move(failure);
-    OpenHeld(*run);
+    WindowParts services = Doubles();
+    services.runConversion = run->Service();
+    Open(std::move(services));
     held_ = std::move(run);  // the window the last run belonged to is gone
   }
   void Retype(Box box, const std::string& text) override { Retype(BoxOf(box), text); }
@@ -122,7 +123,8 @@ class WindowTest : public ::testing::Test, public formcases::FormDriver {
   }
   std::string BoxText(Box box) override { return TextOf(BoxOf(box)); }
   bool ConvertEnabled() override { return shown_->cmdConvert->isEnabled(); }
-  std::string StatusText() override { return shown_->stbMain->PanelText(2); }
+  std::string PanelText(int position) override { return shown_->stbMain->PanelText(position); }
+  bool SourceHasFocus() override { return QApplication::focusWidget() == shown_->txtSource; }
   std::vector<ShownBox> ShownBoxes() override { return box_->shown; }
   bool TakesInput() override {
     const std::string before = TextOf(shown_->txtStyle);
@@ -226,33 +228,8 @@ class WindowTest : public ::testing::Test, public formcases::FormDriver {
   int exits_ = 0;
 };
 
-TEST_F(WindowTest, LoadEnablesConvertExactlyWhenTheSampleSceneIsThere) {
-  for (bool sampleThere : {true, false}) {
-    if (sampleThere) Scene("velmora.pov");
-    if (!sampleThere) fs::remove(program_.File("velmora.pov"));
-    Window& window = Open();
-    const std::string sample = program_.File("velmora.pov");
-    EXPECT_EQ(TextOf(window.txtSource), sample) << sampleThere;
-    EXPECT_EQ(window.cmdConvert->isEnabled(), sampleThere);
-    EXPECT_EQ(TextOf(window.txtTarget), sampleThere ? sample + ".html" : "") << sampleThere;
-    EXPECT_EQ(TextOf(window.txtStyle), "velmora.css");
-    EXPECT_EQ(window.stbMain->PanelText(1), "");
-    EXPECT_EQ(window.stbMain->PanelText(2), "") << "not the design-time text";
-    EXPECT_EQ(QApplication::focusWidget(), window.txtSource);
-  }
-}
-
-TEST_F(WindowTest, LoadSetsUpTheDialog) {
-  Window& window = Open();
-  dialog_->answers.push_back(number::CancelSelected);
-  Click(window.cmdSource);
-  ASSERT_EQ(dialog_->shownWith.size(), 1u);
-  const platform::OpenFileSettings& settings = dialog_->shownWith[0];
-  EXPECT_EQ(settings.dialogTitle, "Select a file");
-  EXPECT_EQ(settings.initDir, program_.Folder().Path().string());
-  EXPECT_EQ(settings.filter, kFilter);
-  EXPECT_EQ(settings.filterIndex, 1);
-  EXPECT_EQ(settings.flags, 4100);
+TEST_F(WindowTest, LoadFillsTheBoxesAndEnablesConvertExactlyWhenTheSampleSceneIsThere) {
+  formcases::ExpectLoadSteps(*this);
 }
 
 TEST_F(WindowTest, StateTable) { formcases::ExpectStateTable(*this); }

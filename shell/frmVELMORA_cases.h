@@ -1,5 +1,5 @@
-// The form's state table and its failure cases, written once for every view the tests put
-// under the form: the view double (frmVELMORA_test.cpp, every build) and the Qt window
+// The form's load steps, its state table and its failure cases, written once for every view the
+// tests put under the form: the view double (frmVELMORA_test.cpp, every build) and the Qt window
 // (QtWindow_test.cpp). Each test file drives its window through a FormDriver of its own;
 // the doubles of the dialog and of the conversion run serve both.
 #pragma once
@@ -89,11 +89,13 @@ class FormDriver {
  public:
   virtual ~FormDriver() = default;
 
-  // The path of `name` in the program folder, made to exist or not.
+  virtual std::string ProgramFolder() = 0;
+  // The path of `name` in the program folder, made to exist, gone or as it is.
   virtual std::string MakeFile(std::string_view name) = 0;
+  virtual void RemoveFile(std::string_view name) = 0;
   virtual std::string PathOf(std::string_view name) = 0;
-  // A fresh window over the program folder with its sample scene, whose runs are held and
-  // raise `failure` when there is one.
+  // A fresh window over the program folder, whose runs are held and raise `failure` when
+  // there is one.
   virtual void OpenWindow(std::optional<platform::Error> failure) = 0;
   // The box emptied and `text` typed into it key by key.
   virtual void Retype(Box box, const std::string& text) = 0;
@@ -107,12 +109,44 @@ class FormDriver {
 
   virtual std::string BoxText(Box box) = 0;
   virtual bool ConvertEnabled() = 0;
-  virtual std::string StatusText() = 0;  // the status bar's panel 2
+  // Panels counted from 1, as the status bar shows them.
+  virtual std::string PanelText(int position) = 0;
+  virtual bool SourceHasFocus() = 0;
   virtual std::vector<ShownBox> ShownBoxes() = 0;
   // Whether the window takes a person's input for its boxes.
   virtual bool TakesInput() = 0;
   virtual int Exits() = 0;
 };
+
+// The window as it opens, over a program folder with its sample scene or without, and the
+// dialog as browsing shows it.
+inline void ExpectLoadSteps(FormDriver& window) {
+  const std::string sample = window.PathOf("velmora.pov");
+  for (bool sampleThere : {true, false}) {
+    SCOPED_TRACE(sampleThere ? "the sample scene there" : "no sample scene");
+    if (sampleThere) window.MakeFile("velmora.pov");
+    if (!sampleThere) window.RemoveFile("velmora.pov");
+    window.OpenWindow(std::nullopt);
+    EXPECT_EQ(window.BoxText(Box::Source), sample);
+    EXPECT_EQ(window.ConvertEnabled(), sampleThere);
+    EXPECT_EQ(window.BoxText(Box::Target), sampleThere ? sample + ".html" : "");
+    EXPECT_EQ(window.BoxText(Box::Style), "velmora.css");
+    EXPECT_EQ(window.PanelText(1), "");
+    EXPECT_EQ(window.PanelText(2), "") << "not the design-time text";
+    EXPECT_TRUE(window.SourceHasFocus());
+
+    window.Dialog().answers.push_back(platform::ErrorNumber::CancelSelected);
+    window.ClickBrowse();
+    ASSERT_EQ(window.Dialog().shownWith.size(), 1u);
+    const platform::OpenFileSettings& settings = window.Dialog().shownWith[0];
+    EXPECT_EQ(settings.dialogTitle, "Select a file");
+    EXPECT_EQ(settings.initDir, window.ProgramFolder());
+    EXPECT_EQ(settings.filter,
+              "POV Scene File (*.pov)|*.pov|POV Include File (*.inc)|*.inc|All Files (*.*)|*.*");
+    EXPECT_EQ(settings.filterIndex, 1);
+    EXPECT_EQ(settings.flags, 4100);
+  }
+}
 
 // The window's states, row by row: what a person does, then Convert and the target box.
 inline void ExpectStateTable(FormDriver& window) {
@@ -120,7 +154,7 @@ inline void ExpectStateTable(FormDriver& window) {
   const std::string box = window.MakeFile("box.inc");
   const std::string missing = window.PathOf("missing.pov");
   const std::string late = window.PathOf("late.pov");
-  const std::string sample = window.PathOf("velmora.pov");
+  const std::string sample = window.MakeFile("velmora.pov");
   const struct {
     const char* row;
     std::function<void(FormDriver&)> act;
@@ -217,7 +251,7 @@ inline void ExpectStateTable(FormDriver& window) {
 // the description and, on a second line, the file concerned: the page when the page failed,
 // the scene otherwise. The window stays as it was and takes input again.
 inline void ExpectFailuresShown(FormDriver& window) {
-  const std::string scene = window.PathOf("velmora.pov");
+  const std::string scene = window.MakeFile("velmora.pov");
   const std::string page = scene + ".html";
   const struct {
     platform::Error error;
@@ -246,7 +280,7 @@ inline void ExpectFailuresShown(FormDriver& window) {
     EXPECT_EQ(shown[0].title, std::to_string(c.error.Number()));
     EXPECT_EQ(shown[0].text, c.text);
     EXPECT_EQ(shown[0].panel2, "");
-    EXPECT_EQ(window.StatusText(), "") << "never \"Done\" after a failure";
+    EXPECT_EQ(window.PanelText(2), "") << "never \"Done\" after a failure";
     EXPECT_EQ(window.BoxText(Box::Source), scene);
     EXPECT_EQ(window.BoxText(Box::Target), c.target);
     EXPECT_TRUE(window.ConvertEnabled());

@@ -1,8 +1,9 @@
 // The window's rules against a view double that stands for the controls of any system: the
 // load steps, the source check, browsing, the state table, Convert and its busy state, the
 // failure box, the key preview, closing and dropped files. The same tests run on every
-// build; the state table and the failure box are written once (frmVELMORA_cases.h) and run
-// against the Qt window too, whose own tests (QtWindow_test.cpp) use it as a person does.
+// build; the load steps, the state table and the failure box are written once
+// (frmVELMORA_cases.h) and run against the Qt window too, whose own tests (QtWindow_test.cpp)
+// use it as a person does.
 #include "shell/frmVELMORA.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +25,11 @@
 
 namespace {
 
-namespace number = platform::ErrorNumber;
 using formcases::FakeDialog;
 using formcases::HeldRun;
 using formcases::ShownBox;
 using platform::Box;
 
-constexpr const char* kFilter =
-    "POV Scene File (*.pov)|*.pov|POV Include File (*.inc)|*.inc|All Files (*.*)|*.*";
 constexpr auto kPatience = std::chrono::seconds(5);
 
 // The controls as the form sees them: texts, Convert's state, the panels, the boxes shown and
@@ -101,10 +99,11 @@ class FakeView : public platform::WindowView {
 // The fixture drives the form's shared cases through the view double.
 class FormTest : public ::testing::Test, public formcases::FormDriver {
  public:
+  std::string ProgramFolder() override { return program_.Folder().Path().string(); }
   std::string MakeFile(std::string_view name) override { return File(name); }
+  void RemoveFile(std::string_view name) override { files_.erase(program_.File(name)); }
   std::string PathOf(std::string_view name) override { return program_.File(name); }
   void OpenWindow(std::optional<platform::Error> failure) override {
-    File("velmora.pov");
     run_.failure = std::move(failure);
     Open();
   }
@@ -115,7 +114,8 @@ class FormTest : public ::testing::Test, public formcases::FormDriver {
   void ConvertHeld() override { Convert(*view_); }
   std::string BoxText(Box box) override { return view_->Text(box); }
   bool ConvertEnabled() override { return view_->convertEnabled; }
-  std::string StatusText() override { return view_->panels[2]; }
+  std::string PanelText(int position) override { return view_->panels[position]; }
+  bool SourceHasFocus() override { return view_->focusInSource; }
   std::vector<ShownBox> ShownBoxes() override { return view_->shown; }
   bool TakesInput() override { return !view_->busy; }
   int Exits() override { return exits_; }
@@ -153,25 +153,7 @@ class FormTest : public ::testing::Test, public formcases::FormDriver {
 };
 
 TEST_F(FormTest, LoadFillsTheBoxesAndEnablesConvertExactlyWhenTheSampleSceneIsThere) {
-  for (bool sampleThere : {true, false}) {
-    files_.clear();
-    if (sampleThere) File("velmora.pov");
-    FakeView& view = Open();
-    EXPECT_EQ(view.Text(Box::Source), Sample()) << sampleThere;
-    EXPECT_EQ(view.convertEnabled, sampleThere);
-    EXPECT_EQ(view.Text(Box::Target), sampleThere ? Sample() + ".html" : "") << sampleThere;
-    EXPECT_EQ(view.Text(Box::Style), "velmora.css");
-    EXPECT_EQ(view.panels[1], "");
-    EXPECT_EQ(view.panels[2], "") << "not the design-time text";
-    EXPECT_TRUE(view.focusInSource);
-
-    const platform::OpenFileSettings& settings = view.dialog.settings;
-    EXPECT_EQ(settings.dialogTitle, "Select a file");
-    EXPECT_EQ(settings.initDir, program_.Folder().Path().string());
-    EXPECT_EQ(settings.filter, kFilter);
-    EXPECT_EQ(settings.filterIndex, 1);
-    EXPECT_EQ(settings.flags, 4100);
-  }
+  formcases::ExpectLoadSteps(*this);
 }
 
 TEST_F(FormTest, StateTable) { formcases::ExpectStateTable(*this); }
