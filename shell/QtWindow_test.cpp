@@ -104,9 +104,7 @@ class WindowTest : public ::testing::Test, public formcases::FormDriver {
   void OpenWindow(std::optional<platform::Error> failure) override {
     auto run = std::make_unique<HeldRun>();
     run->failure = std::move(failure);
-    WindowParts services = Doubles();
-    services.runConversion = run->Service();
-    Open(std::move(services));
+    OpenWithRun(*run);
     held_ = std::move(run);  // the window the last run belonged to is gone
   }
   void Retype(Box box, const std::string& text) override { Retype(BoxOf(box), text); }
@@ -121,6 +119,7 @@ class WindowTest : public ::testing::Test, public formcases::FormDriver {
     held_->Release();
     EXPECT_TRUE(WaitUntil([&] { return shown_->stbMain->PanelText(2) != "Processing..."; }));
   }
+  bool Drop(const std::string& path) override { return Drop(*shown_, path); }
   std::string BoxText(Box box) override { return TextOf(BoxOf(box)); }
   bool ConvertEnabled() override { return shown_->cmdConvert->isEnabled(); }
   std::string PanelText(int position) override { return shown_->stbMain->PanelText(position); }
@@ -175,12 +174,17 @@ class WindowTest : public ::testing::Test, public formcases::FormDriver {
     return *shown_;
   }
 
-  // The window over the sample scene, with its runs held by `run`.
-  Window& OpenHeld(HeldRun& run) {
-    Scene("velmora.pov");
+  // The window with its runs held by `run`.
+  Window& OpenWithRun(HeldRun& run) {
     WindowParts services = Doubles();
     services.runConversion = run.Service();
     return Open(std::move(services));
+  }
+
+  // The same over the sample scene.
+  Window& OpenHeld(HeldRun& run) {
+    Scene("velmora.pov");
+    return OpenWithRun(run);
   }
 
   // A file in the program folder, and its path.
@@ -627,20 +631,14 @@ TEST_F(WindowTest, TabVisitsTheBoxesAndButtonsInTheirOrder) {
 }
 
 TEST_F(WindowTest, AFileDroppedOnTheWindowIsTakenAsIfBrowsedTo) {
-  const std::string ball = Scene("ball.pov");
+  formcases::ExpectDroppedFileTaken(*this);
+}
+
+// The real file check behind the window, and the window rather than a box taking the drop.
+TEST_F(WindowTest, AFolderDroppedIsRefusedAndTheBoxesLeaveDropsToTheWindow) {
   Window& window = Open();
-  Retype(window.txtSource, program_.File("missing.pov"));
-  Retype(window.txtTarget, "mine.html");
-
-  EXPECT_FALSE(Drop(window, program_.Folder().Path().string())) << "a folder";
-  EXPECT_FALSE(Drop(window, program_.File("gone.pov"))) << "a missing file";
-  EXPECT_EQ(TextOf(window.txtSource), program_.File("missing.pov"));
-  EXPECT_EQ(TextOf(window.txtTarget), "mine.html");
-
-  EXPECT_TRUE(Drop(window, ball));
-  EXPECT_EQ(TextOf(window.txtSource), ball);
-  EXPECT_EQ(TextOf(window.txtTarget), ball + ".html");
-  EXPECT_TRUE(window.cmdConvert->isEnabled());
+  EXPECT_FALSE(Drop(window, program_.Folder().Path().string()));
+  EXPECT_EQ(TextOf(window.txtSource), program_.File("velmora.pov"));
   EXPECT_FALSE(window.txtSource->acceptDrops()) << "a box would take the file's address as text";
 }
 

@@ -1,7 +1,7 @@
-// The form's load steps, its state table and its failure cases, written once for every view the
-// tests put under the form: the view double (frmVELMORA_test.cpp, every build) and the Qt window
-// (QtWindow_test.cpp). Each test file drives its window through a FormDriver of its own;
-// the doubles of the dialog and of the conversion run serve both.
+// The form's load steps, its state table, its failure cases and dropped files, written once for
+// every view the tests put under the form: the view double (frmVELMORA_test.cpp, every build) and
+// the Qt window (QtWindow_test.cpp). Each test file drives its window through a FormDriver of its
+// own; the doubles of the dialog and of the conversion run serve both.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -106,6 +106,8 @@ class FormDriver {
   virtual void ClickBrowse() = 0;
   // Convert clicked, and the run let go and ended.
   virtual void ConvertHeld() = 0;
+  // The file `path` dragged onto the window and dropped there; whether the window took it.
+  virtual bool Drop(const std::string& path) = 0;
 
   virtual std::string BoxText(Box box) = 0;
   virtual bool ConvertEnabled() = 0;
@@ -287,6 +289,24 @@ inline void ExpectFailuresShown(FormDriver& window) {
     EXPECT_TRUE(window.TakesInput());
     EXPECT_EQ(window.Exits(), 0);
   }
+}
+
+// A file dropped on the window is taken as if browsed to, when it exists.
+inline void ExpectDroppedFileTaken(FormDriver& window) {
+  const std::string ball = window.MakeFile("ball.pov");
+  const std::string missing = window.PathOf("missing.pov");
+  window.OpenWindow(std::nullopt);
+  window.Retype(Box::Source, missing);
+  window.Retype(Box::Target, "mine.html");
+
+  EXPECT_FALSE(window.Drop(window.PathOf("gone.pov"))) << "a missing file";
+  EXPECT_EQ(window.BoxText(Box::Source), missing);
+  EXPECT_EQ(window.BoxText(Box::Target), "mine.html");
+
+  EXPECT_TRUE(window.Drop(ball));
+  EXPECT_EQ(window.BoxText(Box::Source), ball);
+  EXPECT_EQ(window.BoxText(Box::Target), ball + ".html");
+  EXPECT_TRUE(window.ConvertEnabled());
 }
 
 }  // namespace formcases

@@ -112,6 +112,11 @@ class FormTest : public ::testing::Test, public formcases::FormDriver {
   FakeDialog& Dialog() override { return view_->dialog; }
   void ClickBrowse() override { view_->Person().BrowseClicked(); }
   void ConvertHeld() override { Convert(*view_); }
+  bool Drop(const std::string& path) override {
+    if (!view_->Person().FileDragged(path)) return false;
+    view_->Person().FileDropped(path);
+    return true;
+  }
   std::string BoxText(Box box) override { return view_->Text(box); }
   bool ConvertEnabled() override { return view_->convertEnabled; }
   std::string PanelText(int position) override { return view_->panels[position]; }
@@ -214,17 +219,6 @@ TEST_F(FormTest, EscapeFileExitAndClosingDuringARunEndTheProgram) {
   ASSERT_TRUE(view.RunPosted());
 }
 
-TEST_F(FormTest, AFileDroppedIsTakenAsIfBrowsedTo) {
-  const std::string ball = File("ball.pov");
-  FakeView& view = Open();
-  view.Retype(Box::Source, program_.File("missing.pov"));
-  view.Retype(Box::Target, "mine.html");
-  EXPECT_FALSE(view.Person().FileDragged(program_.File("gone.pov")));
-  ASSERT_TRUE(view.Person().FileDragged(ball));
-  view.Person().FileDropped(ball);
-  EXPECT_EQ(view.Text(Box::Source), ball);
-  EXPECT_EQ(view.Text(Box::Target), ball + ".html");
-  EXPECT_TRUE(view.convertEnabled);
-}
+TEST_F(FormTest, AFileDroppedIsTakenAsIfBrowsedTo) { formcases::ExpectDroppedFileTaken(*this); }
 
 }  // namespace
