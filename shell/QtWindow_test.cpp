@@ -1,5 +1,8 @@
 // The window on Qt used as a person uses it: keys typed into the boxes one by one, clicks,
-// the dialog answered or cancelled, and the buttons, boxes and panels read back.
+// the dialog answered or cancelled, and the buttons, boxes and panels read back. The form's
+// load steps, state table and failure box (frmVELMORA_cases.h) run here as on the view
+// double; the rest is the Qt window's own: its wiring, the real dialog and box, input during
+// a run, places and tab order.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -18,22 +21,18 @@
 #include <QTest>
 #include <QUrl>
 #include <atomic>
-#include <chrono>
-#include <deque>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <semaphore>
 #include <stdexcept>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "platform/Error.h"
 #include "platform/qt/QtTestSupport.h"
 #include "platform/qt/QtWindowView.h"
 #include "shell/frmVELMORA.h"
+#include "shell/frmVELMORA_cases.h"
 #include "shell/modMain.h"
 #include "testsupport/TestSupport.h"
 
@@ -41,32 +40,12 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace number = platform::ErrorNumber;
+using formcases::FakeDialog;
+using formcases::HeldRun;
+using formcases::ShownBox;
+using platform::Box;
 using testsupport::ReadBytes;
 using testsupport::WriteBytes;
-
-constexpr const char* kFilter =
-    "POV Scene File (*.pov)|*.pov|POV Include File (*.inc)|*.inc|All Files (*.*)|*.*";
-
-// Answers ShowOpen from a queue: a path is a choice, a number the error raised instead.
-class FakeDialog : public platform::OpenFileDialog {
- public:
-  std::deque<std::variant<std::string, int>> answers;
-  std::vector<platform::OpenFileSettings> shownWith;
-
-  void ShowOpen() override {
-    shownWith.push_back(settings);
-    auto answer = answers.front();
-    answers.pop_front();
-    if (const int* error = std::get_if<int>(&answer)) platform::Raise(*error, "FakeDialog");
-    SetFileName(std::get<std::string>(answer));
-  }
-};
-
-struct ShownBox {
-  std::string title;
-  std::string text;
-  std::string panel2;  // what the status bar said while the box was up
-};
 
 class RecordingBox : public platform::MsgBox {
  public:
@@ -76,42 +55,6 @@ class RecordingBox : public platform::MsgBox {
   void Show(const std::string& title, const std::string& text) override {
     shown.push_back({title, text, stbMain->PanelText(2)});
   }
-};
-
-// A conversion run that blocks on the window's run thread until the test lets it go, then
-// returns or raises `failure`. It gives up after a few seconds, so that a window that ran it
-// on the thread of its events would fail the test instead of hanging it.
-class HeldRun {
- public:
-  struct Call {
-    std::string source, target, style;
-  };
-  std::optional<platform::Error> failure;
-
-  WindowServices::ConversionRun Service() {
-    return [this](const std::string& source, const std::string& target, const std::string& style) {
-      {
-        const std::lock_guard lock(mutex_);
-        calls_.push_back({source, target, style});
-      }
-      started_.release();
-      if (!released_.try_acquire_for(std::chrono::seconds(5))) ADD_FAILURE() << "never released";
-      if (failure) throw *failure;
-    };
-  }
-  // Whether a run got under way.
-  bool WaitStarted() { return started_.try_acquire_for(std::chrono::seconds(6)); }
-  void Release() { released_.release(); }
-  std::vector<Call> Calls() {
-    const std::lock_guard lock(mutex_);
-    return calls_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<Call> calls_;
-  std::counting_semaphore<8> started_{0};  // a second run must not break the double
-  std::binary_semaphore released_{0};
 };
 
 // The window's controls, found by their names as a person's tools find them.
@@ -151,9 +94,55 @@ struct WindowParts : WindowServices {
   std::unique_ptr<platform::MsgBox> messageBox;
 };
 
-class WindowTest : public ::testing::Test {
+// The fixture drives the form's shared cases through the Qt window, as a person does.
+class WindowTest : public ::testing::Test, public formcases::FormDriver {
+ public:
+  std::string ProgramFolder() override { return program_.Folder().Path().string(); }
+  std::string MakeFile(std::string_view name) override { return Scene(name); }
+  void RemoveFile(std::string_view name) override { fs::remove(program_.File(name)); }
+  std::string PathOf(std::string_view name) override { return program_.File(name); }
+  void OpenWindow(std::optional<platform::Error> failure) override {
+    auto run = std::make_unique<HeldRun>();
+    run->failure = std::move(failure);
+    OpenWithRun(*run);
+    held_ = std::move(run);  // the window the last run belonged to is gone
+  }
+  void Retype(Box box, const std::string& text) override { Retype(BoxOf(box), text); }
+  void Fill(Box box, const std::string& text) override {
+    BoxOf(box)->setText(QString::fromStdString(text));
+  }
+  FakeDialog& Dialog() override { return *dialog_; }
+  void ClickBrowse() override { Click(shown_->cmdSource); }
+  void ConvertHeld() override {
+    Click(shown_->cmdConvert);
+    ASSERT_TRUE(held_->WaitStarted());
+    held_->Release();
+    EXPECT_TRUE(WaitUntil([&] { return shown_->stbMain->PanelText(2) != "Processing..."; }));
+  }
+  bool Drop(const std::string& path) override { return Drop(*shown_, path); }
+  std::string BoxText(Box box) override { return TextOf(BoxOf(box)); }
+  bool ConvertEnabled() override { return shown_->cmdConvert->isEnabled(); }
+  std::string PanelText(int position) override { return shown_->stbMain->PanelText(position); }
+  bool SourceHasFocus() override { return QApplication::focusWidget() == shown_->txtSource; }
+  std::vector<ShownBox> ShownBoxes() override { return box_->shown; }
+  bool TakesInput() override {
+    const std::string before = TextOf(shown_->txtStyle);
+    QTest::keyClicks(shown_->txtStyle, "x");
+    return TextOf(shown_->txtStyle) == before + "x";
+  }
+  int Exits() override { return exits_; }
+
  protected:
   static void SetUpTestSuite() { testsupport::LoadDefaultLists(); }
+
+  QLineEdit* BoxOf(Box box) const {
+    switch (box) {
+      case Box::Source: return shown_->txtSource;
+      case Box::Target: return shown_->txtTarget;
+      case Box::Style: return shown_->txtStyle;
+    }
+    throw std::logic_error("no such box");
+  }
 
   // Services with doubles for exit, the dialog and the box; the real file check and run.
   WindowParts Doubles() {
@@ -185,12 +174,17 @@ class WindowTest : public ::testing::Test {
     return *shown_;
   }
 
-  // The window over the sample scene, with its runs held by `run`.
-  Window& OpenHeld(HeldRun& run) {
-    Scene("velmora.pov");
+  // The window with its runs held by `run`.
+  Window& OpenWithRun(HeldRun& run) {
     WindowParts services = Doubles();
     services.runConversion = run.Service();
     return Open(std::move(services));
+  }
+
+  // The same over the sample scene.
+  Window& OpenHeld(HeldRun& run) {
+    Scene("velmora.pov");
+    return OpenWithRun(run);
   }
 
   // A file in the program folder, and its path.
@@ -229,6 +223,7 @@ class WindowTest : public ::testing::Test {
 
   testsupport::ProgramFolderScope program_;
   platform::FileSystemObject files_;
+  std::unique_ptr<HeldRun> held_;  // before the form, which runs it until it goes
   std::unique_ptr<platform::QtWindowView> view_;
   std::unique_ptr<frmVELMORA> form_;
   std::unique_ptr<Window> shown_;
@@ -237,123 +232,11 @@ class WindowTest : public ::testing::Test {
   int exits_ = 0;
 };
 
-TEST_F(WindowTest, LoadEnablesConvertExactlyWhenTheSampleSceneIsThere) {
-  for (bool sampleThere : {true, false}) {
-    if (sampleThere) Scene("velmora.pov");
-    if (!sampleThere) fs::remove(program_.File("velmora.pov"));
-    Window& window = Open();
-    const std::string sample = program_.File("velmora.pov");
-    EXPECT_EQ(TextOf(window.txtSource), sample) << sampleThere;
-    EXPECT_EQ(window.cmdConvert->isEnabled(), sampleThere);
-    EXPECT_EQ(TextOf(window.txtTarget), sampleThere ? sample + ".html" : "") << sampleThere;
-    EXPECT_EQ(TextOf(window.txtStyle), "velmora.css");
-    EXPECT_EQ(window.stbMain->PanelText(1), "");
-    EXPECT_EQ(window.stbMain->PanelText(2), "") << "not the design-time text";
-    EXPECT_EQ(QApplication::focusWidget(), window.txtSource);
-  }
+TEST_F(WindowTest, LoadFillsTheBoxesAndEnablesConvertExactlyWhenTheSampleSceneIsThere) {
+  formcases::ExpectLoadSteps(*this);
 }
 
-TEST_F(WindowTest, LoadSetsUpTheDialog) {
-  Window& window = Open();
-  dialog_->answers.push_back(number::CancelSelected);
-  Click(window.cmdSource);
-  ASSERT_EQ(dialog_->shownWith.size(), 1u);
-  const platform::OpenFileSettings& settings = dialog_->shownWith[0];
-  EXPECT_EQ(settings.dialogTitle, "Select a file");
-  EXPECT_EQ(settings.initDir, program_.Folder().Path().string());
-  EXPECT_EQ(settings.filter, kFilter);
-  EXPECT_EQ(settings.filterIndex, 1);
-  EXPECT_EQ(settings.flags, 4100);
-}
-
-// The window's states, row by row: what a person does, then Convert and the target box.
-TEST_F(WindowTest, StateTable) {
-  const std::string ball = Scene("ball.pov");
-  const std::string box = Scene("box.inc");
-  const std::string missing = program_.File("missing.pov");
-  const struct {
-    const char* row;
-    std::function<void(Window&)> act;
-    bool convertEnabled;
-    std::string target;
-  } rows[] = {
-      {"source typed, names a file, empty target",
-       [&](Window& w) {
-         Retype(w.txtTarget, "");
-         Retype(w.txtSource, ball);
-       },
-       true, ball + ".html"},
-      {"source typed, names a file, target held text",
-       [&](Window& w) {
-         Retype(w.txtTarget, "page.html");
-         Retype(w.txtSource, ball);
-       },
-       true, "page.html"},
-      {"source typed, names a file, target a single space",
-       [&](Window& w) {
-         Retype(w.txtTarget, " ");
-         Retype(w.txtSource, ball);
-       },
-       true, " "},
-      {"source typed, names no file",
-       [&](Window& w) {
-         Retype(w.txtTarget, "page.html");
-         Retype(w.txtSource, missing);
-       },
-       false, "page.html"},
-      {"source typed with a trailing space",
-       [&](Window& w) {
-         Retype(w.txtTarget, "");
-         Retype(w.txtSource, ball + " ");
-       },
-       false, ball + ".html"},
-      {"browse, file chosen",
-       [&](Window& w) {
-         Retype(w.txtTarget, "page.html");
-         dialog_->answers.push_back(box);
-         Click(w.cmdSource);
-       },
-       true, box + ".html"},
-      {"browse cancelled, source names no file",
-       [&](Window& w) {
-         Retype(w.txtSource, missing);
-         dialog_->answers.push_back(number::CancelSelected);
-         Click(w.cmdSource);
-       },
-       false, program_.File("velmora.pov") + ".html"},
-      {"browse cancelled, source names a file",
-       [&](Window& w) {
-         dialog_->answers.push_back(number::CancelSelected);
-         Click(w.cmdSource);
-       },
-       true, program_.File("velmora.pov") + ".html"},
-      {"browse fails otherwise, before any choice",
-       [&](Window& w) {
-         dialog_->answers.push_back(number::InvalidProcedureCall);
-         Click(w.cmdSource);
-       },
-       false, ".html"},
-      {"target and stylesheet edited",
-       [&](Window& w) {
-         Retype(w.txtTarget, "elsewhere.html");
-         Retype(w.txtStyle, "");
-       },
-       true, "elsewhere.html"},
-      {"target emptied by hand, then a source that names a file",
-       [&](Window& w) {
-         Retype(w.txtTarget, "");
-         Retype(w.txtSource, box);
-       },
-       true, box + ".html"},
-  };
-  for (const auto& row : rows) {
-    Scene("velmora.pov");
-    Window& window = Open();
-    row.act(window);
-    EXPECT_EQ(window.cmdConvert->isEnabled(), row.convertEnabled) << row.row;
-    EXPECT_EQ(TextOf(window.txtTarget), row.target) << row.row;
-  }
-}
+TEST_F(WindowTest, StateTable) { formcases::ExpectStateTable(*this); }
 
 TEST_F(WindowTest, TypingFollowsTheSourceKeyByKey) {
   Scene("ab");
@@ -574,9 +457,9 @@ TEST_F(WindowTest, TwoRunsInARowEachEndWithDone) {
   EXPECT_NE(page.find("other.css"), std::string::npos);
 }
 
-// The box's title is the error's number; its text the description and, on a second line,
-// the file concerned: the page when the page failed, the scene otherwise.
-TEST_F(WindowTest, AFailedRunShowsItsErrorAndFileAndLeavesTheWindowAsItWas) {
+// The real conversion behind the window: what it raises reaches the box, and the earlier
+// page stays as it was.
+TEST_F(WindowTest, ARealRunThatFailsShowsItsErrorAndKeepsTheEarlierPage) {
   const std::string scene = Scene("ball.pov");
   const std::string page = program_.File("ball.pov.html");
   const struct {
@@ -619,37 +502,8 @@ TEST_F(WindowTest, AFailedRunShowsItsErrorAndFileAndLeavesTheWindowAsItWas) {
   }
 }
 
-// Whatever a run raises, as the page refusing to replace its own scene does.
-TEST_F(WindowTest, AnyErrorARunRaisesShowsInTheBoxAndTheWindowTakesInputAgain) {
-  const std::string scene = Scene("velmora.pov");
-  const std::string page = scene + ".html";
-  const struct {
-    platform::Error error;
-    std::string text;
-  } cases[] = {
-      {{75, page, "The page would replace its own scene"},
-       "The page would replace its own scene\n" + page},
-      {{53, scene, "Not a regular file"}, "Not a regular file\n" + scene},
-      {{6, "HighlightLines", "Overflow"}, "Overflow\n" + scene},
-  };
-  for (const auto& c : cases) {
-    HeldRun run;
-    run.failure = c.error;
-    Window& window = OpenHeld(run);
-    window.txtStyle->setFocus();
-    Click(window.cmdConvert);
-    ASSERT_TRUE(run.WaitStarted());
-    run.Release();
-    ASSERT_TRUE(WaitUntil([&] { return !box_->shown.empty(); })) << c.text;
-    EXPECT_EQ(box_->shown[0].title, std::to_string(c.error.Number())) << c.text;
-    EXPECT_EQ(box_->shown[0].text, c.text);
-    EXPECT_EQ(window.stbMain->PanelText(2), "") << c.text;
-    EXPECT_EQ(TextOf(window.txtSource), scene) << c.text;
-    EXPECT_EQ(TextOf(window.txtTarget), page) << c.text;
-    EXPECT_TRUE(window.cmdConvert->isEnabled()) << c.text;
-    QTest::keyClicks(window.txtStyle, "x");
-    EXPECT_EQ(TextOf(window.txtStyle), "velmora.cssx") << c.text << ": no input after the box";
-  }
+TEST_F(WindowTest, AFailedRunShowsItsErrorAndFileAndLeavesTheWindowAsItWas) {
+  formcases::ExpectFailuresShown(*this);
 }
 
 TEST_F(WindowTest, AFileNameWithControlCharactersStaysOnTheBoxsSecondLine) {
@@ -777,20 +631,14 @@ TEST_F(WindowTest, TabVisitsTheBoxesAndButtonsInTheirOrder) {
 }
 
 TEST_F(WindowTest, AFileDroppedOnTheWindowIsTakenAsIfBrowsedTo) {
-  const std::string ball = Scene("ball.pov");
+  formcases::ExpectDroppedFileTaken(*this);
+}
+
+// The real file check behind the window, and the window rather than a box taking the drop.
+TEST_F(WindowTest, AFolderDroppedIsRefusedAndTheBoxesLeaveDropsToTheWindow) {
   Window& window = Open();
-  Retype(window.txtSource, program_.File("missing.pov"));
-  Retype(window.txtTarget, "mine.html");
-
-  EXPECT_FALSE(Drop(window, program_.Folder().Path().string())) << "a folder";
-  EXPECT_FALSE(Drop(window, program_.File("gone.pov"))) << "a missing file";
-  EXPECT_EQ(TextOf(window.txtSource), program_.File("missing.pov"));
-  EXPECT_EQ(TextOf(window.txtTarget), "mine.html");
-
-  EXPECT_TRUE(Drop(window, ball));
-  EXPECT_EQ(TextOf(window.txtSource), ball);
-  EXPECT_EQ(TextOf(window.txtTarget), ball + ".html");
-  EXPECT_TRUE(window.cmdConvert->isEnabled());
+  EXPECT_FALSE(Drop(window, program_.Folder().Path().string()));
+  EXPECT_EQ(TextOf(window.txtSource), program_.File("velmora.pov"));
   EXPECT_FALSE(window.txtSource->acceptDrops()) << "a box would take the file's address as text";
 }
 

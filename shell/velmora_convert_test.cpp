@@ -11,10 +11,12 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/CommandLine.h"
@@ -624,12 +626,43 @@ bool WaitForMoment(pid_t pid, Moment moment, const fs::path& folder, std::uintma
   }
 }
 
-#endif
+// One way of writing the page, and the signal that interrupts a run writing it that way.
+struct Interruption {
+  testsupport::TemporaryFileWay way;
+  const char* signalName;
+  int signal;
+};
 
-TEST_F(ConvertProgramTest, AnInterruptedRunLeavesNoTemporaryFileAndTheEarlierPage) {
-#ifdef _WIN32
-  GTEST_SKIP() << kPosixOnly;
-#else
+void PrintTo(const Interruption& interruption, std::ostream* out) {
+  *out << interruption.way.name << ", " << interruption.signalName;
+}
+
+// Every way with every signal, but for SIGKILL of a named file: nothing can clean up after
+// SIGKILL, so only a file without a name leaves nothing then.
+std::vector<Interruption> EveryInterruption() {
+  const std::pair<const char*, int> signals[] = {
+      {"SIGKILL", SIGKILL}, {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+  std::vector<Interruption> interruptions;
+  for (const testsupport::TemporaryFileWay& way : testsupport::kTemporaryFileWays) {
+    for (const auto& [name, signal] : signals) {
+      if (!(way.named && signal == SIGKILL)) interruptions.push_back({way, name, signal});
+    }
+  }
+  return interruptions;
+}
+
+// As in EveryWayAndSignal/InterruptedConvertProgramTest.*/NamedTemporaryFile_SIGTERM.
+std::string NameOf(const ::testing::TestParamInfo<Interruption>& info) {
+  return std::string(info.param.way.named ? "NamedTemporaryFile_" : "UnnamedTemporaryFile_") +
+         info.param.signalName;
+}
+
+// Each way and signal is a test of its own, so that they run side by side.
+class InterruptedConvertProgramTest : public ConvertProgramTest,
+                                      public ::testing::WithParamInterface<Interruption> {};
+
+TEST_P(InterruptedConvertProgramTest, LeavesNoTemporaryFileAndTheEarlierPage) {
+  const Interruption& interruption = GetParam();
   WriteBytes(Work("big.pov"), Repeated(kSceneBlock, 16u << 20));
   ASSERT_EQ(Convert({"big.pov"}).status, 0);
   const std::uintmax_t pageSize = fs::file_size(Work("big.pov.html"));
@@ -639,45 +672,37 @@ TEST_F(ConvertProgramTest, AnInterruptedRunLeavesNoTemporaryFileAndTheEarlierPag
 
   const struct {
     const char* name;
-    int signal;
-  } signals[] = {
-      {"SIGKILL", SIGKILL}, {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
-  const struct {
-    const char* name;
     Moment moment;
   } moments[] = {{"early in the run", Moment::EarlyInTheRun},
                  {"as the page is started", Moment::AsThePageIsStarted},
                  {"half-way through the page", Moment::HalfWayThroughThePage}};
   int interrupted = 0;
-  int runs = 0;
-  for (const auto& way : testsupport::kTemporaryFileWays) {
-    testsupport::TemporaryFileWayScope scope(way.named);
-    for (const auto& signal : signals) {
-      // Nothing can clean up after SIGKILL: only a file without a name leaves nothing then.
-      if (way.named && signal.signal == SIGKILL) continue;
-      for (const auto& moment : moments) {
-        SCOPED_TRACE(std::string(way.name) + ", " + signal.name + " " + moment.name);
-        ++runs;
-        pid_t pid = Start({"big.pov"});
-        ASSERT_GT(pid, 0);
-        if (WaitForMoment(pid, moment.moment, work_.Path(), pageSize)) kill(pid, signal.signal);
-        Outcome outcome = Wait(pid);
-        EXPECT_EQ(WorkFiles(), files);
-        if (outcome.status == 128 + signal.signal) {
-          ++interrupted;
-          EXPECT_EQ(ReadBytes(Work("big.pov.html")), earlierPage);
-        } else {
-          // The run was over before the signal came: its page is whole.
-          EXPECT_EQ(outcome.status, 0) << outcome.err;
-          EXPECT_EQ(fs::file_size(Work("big.pov.html")), pageSize);
-          WriteBytes(Work("big.pov.html"), earlierPage);
-        }
-      }
+  const testsupport::TemporaryFileWayScope scope(interruption.way.named);
+  for (const auto& moment : moments) {
+    SCOPED_TRACE(std::string(interruption.signalName) + " " + moment.name);
+    pid_t pid = Start({"big.pov"});
+    ASSERT_GT(pid, 0);
+    if (WaitForMoment(pid, moment.moment, work_.Path(), pageSize)) kill(pid, interruption.signal);
+    Outcome outcome = Wait(pid);
+    EXPECT_EQ(WorkFiles(), files);
+    if (outcome.status == 128 + interruption.signal) {
+      ++interrupted;
+      EXPECT_EQ(ReadBytes(Work("big.pov.html")), earlierPage);
+    } else {
+      // The run was over before the signal came: its page is whole.
+      EXPECT_EQ(outcome.status, 0) << outcome.err;
+      EXPECT_EQ(fs::file_size(Work("big.pov.html")), pageSize);
+      WriteBytes(Work("big.pov.html"), earlierPage);
     }
   }
-  EXPECT_GE(interrupted, runs - 2) << "runs that ended before the signal came";
-#endif
+  EXPECT_GE(interrupted, static_cast<int>(std::size(moments)) - 1)
+      << "runs that ended before the signal came";
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryWayAndSignal, InterruptedConvertProgramTest,
+                         ::testing::ValuesIn(EveryInterruption()), NameOf);
+
+#endif
 
 // Every file and link under `root`, as paths relative to it.
 std::set<std::string> FilesUnder(const fs::path& root) {

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -114,7 +115,16 @@ AnyPath::AnyPath(const std::string& utf8) : path(platform::PathOf(utf8)) {}
 std::string ReadBytes(const AnyPath& path) {
   std::ifstream in(path.path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + platform::Utf8Of(path.path));
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  // Room for the whole file at once, and then blocks rather than characters: the tests read
+  // pages of a hundred megabytes.
+  std::string bytes;
+  std::error_code noSize;
+  if (const std::uintmax_t size = std::filesystem::file_size(path.path, noSize); !noSize) {
+    bytes.reserve(size);
+  }
+  char block[1 << 16];
+  while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, in.gcount());
+  return bytes;
 }
 
 std::set<std::string> FileNames(const std::filesystem::path& folder) {

@@ -77,35 +77,18 @@ TEST_F(KeywordsTest, FirstLoadWritesTheDefaultFileAndTheSecondWritesNothing) {
   EXPECT_EQ(FolderNames(), std::set<std::string>{"keywords.txt"});
 }
 
-TEST_F(KeywordsTest, DefaultFileKeepsItsOwnOrder) {
+// The fingerprint pins every byte of the default file; these are the rules its words keep
+// whenever the table is edited and the fingerprint taken anew.
+TEST_F(KeywordsTest, DefaultFileHoldsEachWordOnceInKeywordCharacters) {
   modKeywords::CreateKeywordsFile();
   const Lines lines = PageLines(ReadBytes(ListFile()));
   ASSERT_EQ(lines.size(), 460u);
-  const Lines leadingDirectives = {"#declare", "#default", "#else",   "#end",   "#if",
-                                   "#ifdef",   "#local",   "#macro",  "#range", "#select",
-                                   "#undef",   "#while",   "#include"};
-  EXPECT_EQ(Lines(lines.begin(), lines.begin() + 13), leadingDirectives);
-  EXPECT_EQ(lines[13], "a");
-  EXPECT_EQ(lines[192], "include");
-  EXPECT_EQ(lines[458], "z");
-  EXPECT_EQ(lines[459], "yes");
-
-  // Lines 14 to 459 ascend by the word without its "#".
-  auto withoutHash = [](std::string_view word) {
-    return word.starts_with('#') ? word.substr(1) : word;
-  };
-  for (std::size_t i = 14; i < 459; ++i) {
-    EXPECT_LT(withoutHash(lines[i - 1]), withoutHash(lines[i])) << "line " << i + 1;
-  }
   for (const std::string& line : lines) {
     EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) {
       return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '#';
     })) << line;
   }
-  EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), 460u);
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& line) { return line.starts_with('#'); }),
-            20);
+  EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), lines.size());
 }
 
 TEST_F(KeywordsTest, LoadedDefaultsAreSortedByCharacterCode) {
