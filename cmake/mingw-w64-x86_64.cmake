@@ -1,7 +1,8 @@
 # Cross build for 64-bit Windows with Debian's MinGW-w64 (the posix thread model, which
 # std::thread needs), linked fully statically so that the programs need no MinGW DLL.
 # The tests run under Wine through cmake/wine.sh, in a prefix of the build's own, with a
-# fixed locale; test discovery at build time runs the same way.
+# fixed locale; test discovery at build time runs the same way. The same emulator command
+# with --start or --stop keeps one wineserver for a whole test run (cmake/WineSession.cmake).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -18,7 +18,8 @@ case "${1:-}" in
     mkdir -p "$WINEPREFIX"
     wineserver -k 2>/dev/null || true  # one left from an earlier run
     wineserver -w
-    wineserver -p
+    # Kept apart from the caller's output, which a test runner waits on till it closes.
+    wineserver -p </dev/null >/dev/null 2>&1
     wine wineboot </dev/null >/dev/null 2>&1
     ;;
   --stop)

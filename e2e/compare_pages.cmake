@@ -3,8 +3,8 @@
 # each copied into a fresh program folder of its own so that each writes its own default
 # files, and fails unless every pair of pages is the same bytes.
 if(NOT REFERENCE OR NOT EXISTS "${REFERENCE}")
-  message(FATAL_ERROR "No Linux converter to compare with (VELMORA_REFERENCE_CONVERTER is "
-                      "\"${REFERENCE}\"): build the release preset first")
+  message(FATAL_ERROR "No Linux converter to compare with at \"${REFERENCE}\": build it, or "
+                      "leave VELMORA_REFERENCE_CONVERTER empty so that the build makes one")
 endif()
 
 file(REMOVE_RECURSE "${WORK}")

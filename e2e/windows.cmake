@@ -3,12 +3,30 @@
 # writes, byte for byte; the ZIP, unpacked into a fresh folder, must convert its sample; and
 # the window, under a virtual display, is measured and used from outside.
 set(VELMORA_REFERENCE_CONVERTER "" CACHE FILEPATH
-    "velmora-convert of a Linux build, whose pages the Windows build's must equal")
+    "A Linux build's velmora-convert, whose pages the Windows build's must equal (empty: built here)")
+set(velmora_reference_converter ${VELMORA_REFERENCE_CONVERTER})
+if(NOT velmora_reference_converter)
+  # None given: the converter alone, built from these sources with the host's compiler as
+  # the release preset builds it, in a folder of this build's own; every build brings it up
+  # to date.
+  include(ExternalProject)
+  set(reference_build ${CMAKE_BINARY_DIR}/linux-converter)
+  ExternalProject_Add(velmora_linux_converter
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    PREFIX ${reference_build}
+    BINARY_DIR ${reference_build}/build
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_WINDOW=OFF
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target velmora-convert
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND ""
+    LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON)
+  set(velmora_reference_converter ${reference_build}/build/bin/velmora-convert)
+endif()
 add_test(NAME WindowsE2E.PagesAreByteForByteTheLinuxBuilds
   COMMAND ${CMAKE_COMMAND}
           "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
           -DCONVERTER=$<TARGET_FILE:velmora-convert>
-          -DREFERENCE=${VELMORA_REFERENCE_CONVERTER}
+          -DREFERENCE=${velmora_reference_converter}
           -DSCENES=${PROJECT_SOURCE_DIR}/fuzz/corpus/scene
           -DWORK=${CMAKE_CURRENT_BINARY_DIR}/compare-pages
           -P ${CMAKE_CURRENT_SOURCE_DIR}/compare_pages.cmake)
@@ -22,12 +40,14 @@ add_test(NAME WindowsE2E.UnpackedZipConvertsItsSampleScene
           -DZIP=${CMAKE_CURRENT_BINARY_DIR}/package/velmora-${PROJECT_VERSION}-win64.zip
           -DWORK=${CMAKE_CURRENT_BINARY_DIR}/unpacked
           -P ${CMAKE_CURRENT_SOURCE_DIR}/try_zip.cmake)
-set_tests_properties(WindowsE2E.ZipIsPacked PROPERTIES FIXTURES_SETUP velmora_zip)
-set_tests_properties(WindowsE2E.UnpackedZipConvertsItsSampleScene PROPERTIES
-  FIXTURES_REQUIRED velmora_zip)
+set_tests_properties(WindowsE2E.ZipIsPacked PROPERTIES
+  FIXTURES_SETUP velmora_zip LABELS windows TIMEOUT 300)
+# The two that run the programs do so in the build's Wine session.
 set_tests_properties(WindowsE2E.PagesAreByteForByteTheLinuxBuilds
-  WindowsE2E.ZipIsPacked WindowsE2E.UnpackedZipConvertsItsSampleScene
-  PROPERTIES LABELS windows TIMEOUT 300)
+  WindowsE2E.UnpackedZipConvertsItsSampleScene
+  PROPERTIES LABELS windows TIMEOUT 300 ${velmora_under_wine})
+set_property(TEST WindowsE2E.UnpackedZipConvertsItsSampleScene APPEND PROPERTY
+  FIXTURES_REQUIRED velmora_zip)
 
 if(TARGET velmora)
   # Reads the window's client area, its source box and a message box's text as the system

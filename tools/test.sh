@@ -2,18 +2,16 @@
 # Installs what the tests need, builds and runs every test through the presets: the fuzz
 # targets for a bounded time, the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the whole suite in the normal build, then the Windows build's
-# suite under Wine (its pages against the normal build's, and its ZIP).
+# suite under Wine (its pages against a Linux build's) and its ZIP.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 (cd e2e/browser && npm ci --no-audit --no-fund --loglevel=error)
 
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
-# The Windows build's Wine prefix lives in its build folder; one wineserver serves all of its
-# tests and is stopped at the end, whatever happened.
-wine_session() { sh cmake/wine.sh "$PWD/build-windows/wineprefix" "$1"; }
-trap 'wine_session --stop' EXIT
-wine_session --start
+# The Windows tests keep one wineserver, in the prefix inside build-windows/, from their
+# first test to their last, which stops it; a run interrupted in between stops it here.
+trap 'sh cmake/wine.sh "$PWD/build-windows/wineprefix" --stop' EXIT
 for preset in fuzz sanitize release windows; do
   cmake --workflow --preset "$preset"
 done
