@@ -1,8 +1,14 @@
 # The install and the Debian package: e2e/install_test.sh installs this build into a
 # temporary prefix, and packages it, and tries what a user would.
 if(NOT WIN32)
+  # The MIME type comes with the window; a build without the window installs none.
+  if(VELMORA_INSTALL_MIME_TYPE)
+    set(velmora_installs_mime_type ON)
+  else()
+    set(velmora_installs_mime_type OFF)
+  endif()
   set(velmora_install_test bash ${CMAKE_CURRENT_SOURCE_DIR}/install_test.sh ${CMAKE_BINARY_DIR}
-      ${PROJECT_VERSION} ${VELMORA_BUILD_WINDOW} ${VELMORA_INSTALL_MIME_TYPE})
+      ${PROJECT_VERSION} ${VELMORA_BUILD_WINDOW} ${velmora_installs_mime_type})
   add_test(NAME Install.ReadOnlyInstallConvertsForEveryUserAndWritesNothing
     COMMAND ${velmora_install_test} layout)
   add_test(NAME Install.DebianPackageHoldsTheInstallAndItsDependencies

@@ -554,11 +554,13 @@ bool HideProcessTable() {
          mount("tmpfs", "/proc", "tmpfs", 0, "size=16k") == 0;
 }
 
-constexpr bool kBuiltWithAddressSanitizer =
-#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer needs /proc to start at all, and ThreadSanitizer says on standard error
+// that it misses it.
+constexpr bool kBuiltWithASanitizerThatReadsProc =
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     true;
 #elif defined(__has_feature)
-    __has_feature(address_sanitizer);
+    __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
 #else
     false;
 #endif
@@ -569,7 +571,7 @@ TEST_F(ConvertProgramTest, WithoutAProcessTableStartUpFailsWith76AndWritesNothin
 #ifdef _WIN32
   GTEST_SKIP() << kPosixOnly;
 #else
-  if (kBuiltWithAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs /proc to start at all";
+  if (kBuiltWithASanitizerThatReadsProc) GTEST_SKIP() << "the sanitizer's runtime reads /proc";
   WriteBytes(Work("s.pov"), kSceneBlock);
   const bool rootListsBefore = fs::exists("/keywords.txt");
   Outcome outcome = Convert({"s.pov"}, {.prepare = HideProcessTable});

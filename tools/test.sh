@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds and runs every test through the presets: the fuzz
 # targets for a bounded time, the whole suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the whole suite in the normal build, then the Windows build's
-# suite under Wine (its pages against a Linux build's) and its ZIP.
+# UndefinedBehaviorSanitizer, the suite but the window's under ThreadSanitizer, the whole
+# suite in the normal build, then the Windows build's suite under Wine (its pages against a
+# Linux build's) and its ZIP.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -12,6 +13,6 @@ export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 # The Windows tests keep one wineserver, in the prefix inside build-windows/, from their
 # first test to their last, which stops it; a run interrupted in between stops it here.
 trap 'sh cmake/wine.sh "$PWD/build-windows/wineprefix" --stop' EXIT
-for preset in fuzz sanitize release windows; do
+for preset in fuzz sanitize tsan release windows; do
   cmake --workflow --preset "$preset"
 done
