@@ -13,6 +13,10 @@ export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 # The Windows tests keep one wineserver, in the prefix inside build-windows/, from their
 # first test to their last, which stops it; a run interrupted in between stops it here.
 trap 'sh cmake/wine.sh "$PWD/build-windows/wineprefix" --stop' EXIT
+times=()
 for preset in fuzz sanitize tsan release windows; do
+  start=$SECONDS
   cmake --workflow --preset "$preset"
+  times+=("$preset $((SECONDS - start)) s")
 done
+echo "Workflows: $(IFS=,; echo "${times[*]}" | sed 's/,/, /g')"
