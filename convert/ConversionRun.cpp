@@ -53,18 +53,18 @@ struct LineBatch {
   modVELMORA::OpenSpans exit;
   PageText page;
 
-  void Highlight(modVELMORA::OpenSpans open) {
+  void Highlight(const modVELMORA::HighlighterDefinition& definition, modVELMORA::OpenSpans open) {
     highlighted.Reuse();
     entry = open;
-    exit = modVELMORA::HighlightLines(scene, open, highlighted);
+    exit = modVELMORA::HighlightLines(definition, scene, open, highlighted);
     page.Fill(highlighted);
   }
 };
 
 // Streams the scene into the page between its head and tail; false when the scene turned
 // out not to be UTF-8, so that the page must be begun again.
-bool WriteBody(modFileIO::SceneReader& scene, platform::TextOutputFile& page,
-               const ConversionPolicy& policy) {
+bool WriteBody(const modVELMORA::HighlighterDefinition& definition, modFileIO::SceneReader& scene,
+               platform::TextOutputFile& page, const ConversionPolicy& policy) {
   // Threads cost more than they save on a scene of a batch or two.
   const unsigned workers = scene.FileSize() > 2 * policy.batchBytes ? policy.workers : 0;
   std::vector<LineBatch> batches(workers > 0 ? std::max<std::size_t>(policy.batchesInFlight, 2)
@@ -85,13 +85,13 @@ bool WriteBody(modFileIO::SceneReader& scene, platform::TextOutputFile& page,
       [&](std::size_t slot) {
         // Beside other batches, a batch is taken to start outside strings and comments,
         // as nearly every one does; on its own, what the one before left open is known.
-        batches[slot].Highlight(workers == 0 ? open : modVELMORA::OpenSpans{});
+        batches[slot].Highlight(definition, workers == 0 ? open : modVELMORA::OpenSpans{});
       },
       [&](std::size_t slot) {
         LineBatch& batch = batches[slot];
         if (startOver) return;
         // A batch that really starts inside a string or comment is done again from there.
-        if (batch.entry != open) batch.Highlight(open);
+        if (batch.entry != open) batch.Highlight(definition, open);
         open = batch.exit;
         page.Write(batch.page.Text());
       });
@@ -100,8 +100,10 @@ bool WriteBody(modFileIO::SceneReader& scene, platform::TextOutputFile& page,
 
 }  // namespace
 
-void ConvertScene(const std::string& strSource, const std::string& strTarget,
-                  const std::string& strStyle, const ConversionPolicy& policy) {
+void ConvertScene(const wordlists::WordLists& lists, const std::string& strSource,
+                  const std::string& strTarget, const std::string& strStyle,
+                  const ConversionPolicy& policy) {
+  const modVELMORA::HighlighterDefinition definition(lists);
   modFileIO::SceneReader scene(strSource);
   try {
     std::optional<platform::ProtectedFile> ownScene;
@@ -113,7 +115,7 @@ void ConvertScene(const std::string& strSource, const std::string& strTarget,
       std::string text;
       AppendPageHead(text, strStyle);
       page.Write(text);
-      if (!WriteBody(scene, page, policy)) continue;
+      if (!WriteBody(definition, scene, page, policy)) continue;
       text.clear();
       AppendPageTail(text);
       page.Write(text);

@@ -25,13 +25,11 @@ convert::ConversionPolicy Batches(std::size_t batchBytes, unsigned workers) {
 
 class ConversionRunTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testsupport::LoadDefaultLists(); }
-
   // Converts `scene` (the bytes of a scene file) and returns the page's bytes.
   std::string Convert(std::string_view scene, const convert::ConversionPolicy& policy = {},
                       const std::string& style = "velmora.css") {
     WriteBytes(Scene(), scene);
-    convert::ConvertScene(Scene(), Page(), style, policy);
+    convert::ConvertScene(testsupport::DefaultLists(), Scene(), Page(), style, policy);
     return ReadBytes(Page());
   }
   std::string Scene() const { return folder_.File("scene.pov"); }
@@ -116,18 +114,24 @@ TEST_F(ConversionRunTest, FailedRunLeavesTheEarlierPageAsItWas) {
   };
   WriteBytes(Scene(), "later\r\n");
   for (const Case& c : cases) {
-    EXPECT_EQ(ErrorNumberOf([&] { convert::ConvertScene(Scene(), c.target, "velmora.css", {}); }),
+    EXPECT_EQ(ErrorNumberOf([&] {
+                convert::ConvertScene(testsupport::DefaultLists(), Scene(), c.target, "velmora.css",
+                                      {});
+              }),
               c.number)
         << c.target;
   }
   EXPECT_TRUE(fs::is_directory(folder_.Path() / "folder.html"));
   EXPECT_EQ(ErrorNumberOf([&] {
-              convert::ConvertScene(folder_.File("missing.pov"), Page(), "velmora.css", {});
+              convert::ConvertScene(testsupport::DefaultLists(), folder_.File("missing.pov"),
+                                    Page(), "velmora.css", {});
             }),
             platform::ErrorNumber::FileNotFound);
 
   fs::permissions(Page(), fs::perms::owner_read | fs::perms::group_read);
-  EXPECT_EQ(ErrorNumberOf([&] { convert::ConvertScene(Scene(), Page(), "", {}); }),
+  EXPECT_EQ(ErrorNumberOf([&] {
+              convert::ConvertScene(testsupport::DefaultLists(), Scene(), Page(), "", {});
+            }),
             platform::ErrorNumber::PermissionDenied);
   EXPECT_EQ(ReadBytes(Page()), earlier);
   EXPECT_EQ(testsupport::FileNames(folder_.Path()),

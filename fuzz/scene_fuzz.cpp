@@ -62,13 +62,14 @@ convert::ConversionPolicy SmallBatches(std::size_t size) {
 
 std::string PageOf(const std::string& scene, const convert::ConversionPolicy& policy) {
   const std::string page = folder->File("page.html");
-  convert::ConvertScene(scene, page, "velmora.css", policy);
+  convert::ConvertScene(testsupport::DefaultLists(), scene, page, "velmora.css", policy);
   return testsupport::ReadBytes(page);
 }
 
 void RequireHighlightingOnlyAddsMarks(const std::vector<std::string>& lines) {
   convert::LineBuffer highlighted;
-  modVELMORA::HighlightLines(convert::LineBuffer(lines), {}, highlighted);
+  modVELMORA::HighlightLines(modVELMORA::HighlighterDefinition(testsupport::DefaultLists()),
+                             convert::LineBuffer(lines), {}, highlighted);
   Require(highlighted.size() == lines.size(), "the highlighter changed the number of lines");
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string text(highlighted[i]);
@@ -81,7 +82,7 @@ void RequireHighlightingOnlyAddsMarks(const std::vector<std::string>& lines) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  testsupport::LoadDefaultLists();
+  testsupport::DefaultLists();
   folder = std::make_unique<testsupport::TempFolder>();
   return 0;
 }

@@ -11,11 +11,12 @@
 namespace modMain {
 
 std::unique_ptr<platform::FileSystemObject> objFSO;
+wordlists::WordLists objWordLists;
 
 void Main() {
   objFSO = std::make_unique<platform::FileSystemObject>();
-  modKeywords::LoadKeywords();
-  modOperators::LoadOperators();
+  modKeywords::LoadKeywords(objWordLists);
+  modOperators::LoadOperators(objWordLists);
   // An existing stylesheet is the user's, whatever it holds: only a missing one is written.
   if (!objFSO->FileExists(platform::ProgramFilePath(modCSS::kStyleSheetFileName))) {
     modCSS::CreateStyleSheet();
@@ -29,7 +30,7 @@ void ExitProgram() {
 
 void RunConversion(const std::string& strSource, const std::string& strTarget,
                    const std::string& strStyle) {
-  convert::ConvertScene(strSource, strTarget, strStyle,
+  convert::ConvertScene(objWordLists, strSource, strTarget, strStyle,
                         convert::ConversionPolicy::ForThisMachine());
 }
 
