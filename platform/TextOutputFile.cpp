@@ -92,8 +92,9 @@ std::string TemporaryNameBeside(const std::string& target) {
 
 }  // namespace
 
-TextOutputFile::TextOutputFile(std::string targetPath, std::optional<ProtectedFile> protectedFile)
-    : targetPath_(std::move(targetPath)) {
+TextOutputFile::TextOutputFile(std::string targetPath, std::optional<ProtectedFile> protectedFile,
+                               WritebackSettings writeback)
+    : targetPath_(std::move(targetPath)), writebackSettings_(writeback) {
   // A NUL would cut the name short, and another file would be replaced.
   if (targetPath_.empty() || targetPath_.find('\0') != std::string::npos) {
     Raise(ErrorNumber::BadFileNameOrNumber, targetPath_);
