@@ -65,7 +65,7 @@ struct LineBatch {
 bool WriteBody(modFileIO::SceneReader& scene, platform::TextOutputFile& page,
                const ConversionPolicy& policy) {
   const platform::PipelineSettings pipeline = policy.PipelineFor(scene.FileSize());
-  std::vector<LineBatch> batches(pipeline.slots);
+  std::vector<LineBatch> batches(pipeline.slotCount);
   std::atomic<bool> startOver = false;
   modVELMORA::OpenSpans open;  // what the batches written so far leave open
   platform::RunPipeline(

@@ -90,7 +90,7 @@ TEST_F(ConversionRunTest, EveryPolicyGivesTheSamePage) {
                    std::uint64_t writebackStep) {
     convert::ConversionPolicy policy = Batches(512, workers);
     policy.batchesWithoutThreads = 0;
-    policy.pipeline.slots = slots;
+    policy.pipeline.slotCount = slots;
     policy.pipeline.wakeBatch = wakeBatch;
     policy.writeback.step = writebackStep;
     return policy;
@@ -105,8 +105,9 @@ TEST_F(ConversionRunTest, EveryPolicyGivesTheSamePage) {
   };
   for (const convert::ConversionPolicy& p : policies) {
     ASSERT_EQ(Convert(scene, p), expected)
-        << p.pipeline.workers << " workers, " << p.pipeline.slots << " slots, reader woken every "
-        << p.pipeline.wakeBatch << ", writeback every " << p.writeback.step;
+        << p.pipeline.workers << " workers, " << p.pipeline.slotCount
+        << " slots, reader woken every " << p.pipeline.wakeBatch << ", writeback every "
+        << p.writeback.step;
   }
 }
 

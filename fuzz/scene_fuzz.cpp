@@ -60,7 +60,7 @@ convert::ConversionPolicy SmallBatches(std::size_t size) {
   convert::ConversionPolicy policy = convert::ConversionPolicy::WithWorkers(2);
   policy.batchBytes = 1 + size % 13;
   policy.batchesWithoutThreads = 0;
-  policy.pipeline.wakeBatch = 1 + size % policy.pipeline.slots;
+  policy.pipeline.wakeBatch = 1 + size % policy.pipeline.slotCount;
   policy.writeback.step = size % 2 == 0 ? 1 + size % 97 : policy.writeback.step;
   return policy;
 }

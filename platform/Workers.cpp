@@ -24,8 +24,8 @@ class Pipeline {
       : read_(read),
         work_(work),
         wakeBatch_(std::max<std::size_t>(1, settings.wakeBatch)),
-        slots_(settings.slots),
-        worked_(settings.slots, false) {}
+        slots_(settings.slotCount),
+        worked_(settings.slotCount, false) {}
 
   void ReadLoop() noexcept {
     for (std::size_t item = 0;; ++item) {
@@ -205,7 +205,7 @@ void RunOnThisThread(const std::function<bool(std::size_t)>& read,
 void RunPipeline(const PipelineSettings& settings, const std::function<bool(std::size_t)>& read,
                  const std::function<void(std::size_t)>& work,
                  const std::function<void(std::size_t)>& consume) {
-  if (settings.workers > 0 && settings.slots > 1) {
+  if (settings.workers > 0 && settings.slotCount > 1) {
     Pipeline pipeline(settings, read, work);
     PipelineThreads threads(pipeline);
     if (threads.Start(settings.workers)) {

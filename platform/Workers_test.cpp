@@ -46,7 +46,7 @@ TEST(WorkersTest, RunPipelineHandsOnEveryItemInReadOrder) {
           NumberStream stream(slots, items);
           std::string consumed;
           platform::RunPipeline(
-              {.slots = slots, .workers = workers, .wakeBatch = wakeBatch},
+              {.slotCount = slots, .workers = workers, .wakeBatch = wakeBatch},
               [&](std::size_t slot) { return stream.Read(slot); },
               [&](std::size_t slot) { stream.Work(slot); },
               [&](std::size_t slot) { consumed += stream.text[slot]; });
@@ -74,7 +74,7 @@ TEST(WorkersTest, RunPipelinePassesOnTheFirstFailureOfAnyStep) {
         }
       };
       EXPECT_THROW(platform::RunPipeline(
-                       {.slots = 6, .workers = workers, .wakeBatch = 1},
+                       {.slotCount = 6, .workers = workers, .wakeBatch = 1},
                        [&](std::size_t slot) {
                          failAt("read", stream.next);
                          return stream.Read(slot);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/ConversionPolicy.h"
 #include "platform/Error.h"
 #include "platform/FileSystemObject.h"
 
@@ -29,6 +30,9 @@ void Main();
 // at `strTarget` is then left as it was.
 void RunConversion(const std::string& strSource, const std::string& strTarget,
                    const std::string& strStyle);
+// The same as `policy` says; several may run at once.
+void RunConversionWithPolicy(const std::string& strSource, const std::string& strTarget,
+                             const std::string& strStyle, const convert::ConversionPolicy& policy);
 
 // The path that a failed run's `error` concerns, for telling a person: the page when the
 // page failed, the scene otherwise.
