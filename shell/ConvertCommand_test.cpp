@@ -145,9 +145,9 @@ convert::ConversionPolicy ScenesAtOnce(unsigned inFlight, std::size_t ahead, uns
 }
 
 // Many scenes in six folders, some of them failing each its own way, converted several at
-// once: every page is the one a run of one scene at a time writes, each folder gets its
-// stylesheet once, and the failure lines, the progress line and the summary come in the
-// order of the scenes.
+// once, each page written by either way of temporary file: every page is the one a run of
+// one scene at a time writes, each folder gets its stylesheet once, and the failure lines,
+// the progress line and the summary come in the order of the scenes.
 TEST_F(ConvertCommandTest, ScenesConvertedAtOnceReportInTheirOrderAndWriteTheSamePages) {
   const fs::path scenes = program_.File("scenes");
   std::vector<std::string> args = {"--copy-stylesheet"};
@@ -183,10 +183,14 @@ TEST_F(ConvertCommandTest, ScenesConvertedAtOnceReportInTheirOrderAndWriteTheSam
   EXPECT_EQ(std::get<0>(oneAtATime), 1);
   EXPECT_EQ(std::get<2>(oneAtATime), "velmora-convert: 35 pages written, 25 failed, T s");
   EXPECT_EQ(std::get<3>(oneAtATime).size(), 43u + 35u + 6u) << "scenes, pages, stylesheets";
-  for (const auto& [inFlight, ahead, workers] :
-       {std::tuple{2u, 2u, 0u}, {3u, 12u, 2u}, {8u, 8u, 0u}, {8u, 32u, 1u}, {16u, 17u, 0u}}) {
-    EXPECT_EQ(runWith(ScenesAtOnce(inFlight, ahead, workers)), oneAtATime)
-        << inFlight << " scenes at once, " << ahead << " ahead, " << workers << " workers each";
+  for (const testsupport::TemporaryFileWay& way : testsupport::kTemporaryFileWays) {
+    testsupport::TemporaryFileWayScope scope(way.named);
+    for (const auto& [inFlight, ahead, workers] :
+         {std::tuple{2u, 2u, 0u}, {3u, 12u, 2u}, {8u, 8u, 0u}, {8u, 32u, 1u}, {16u, 17u, 0u}}) {
+      EXPECT_EQ(runWith(ScenesAtOnce(inFlight, ahead, workers)), oneAtATime)
+          << inFlight << " scenes at once, " << ahead << " ahead, " << workers << " workers each, "
+          << way.name;
+    }
   }
 }
 
