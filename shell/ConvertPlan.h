@@ -27,6 +27,10 @@ struct ConvertPlan {
   std::vector<ConvertJob> jobs;
   std::vector<platform::Error> failures;  // folders that could not be searched
   std::string problem;                    // "PATH: reason", nothing converted then
+  // A scene may be a file the run writes (a page or a stylesheet, or reached through a link
+  // the run writes through): the jobs run one after another, so that each reads what the
+  // jobs before it left.
+  bool oneAtATime = false;
 };
 
 // The jobs of `options`: each scene's page beside it, at --output, or under --output-dir
