@@ -57,15 +57,22 @@ TEST_F(ConversionRunTest, PageShowsEverySceneLine) {
   }
 }
 
-// Batches of any size, one line or less up to the whole scene, alone or several at once on
+// Batches of any size, a part of a line up to the whole scene, alone or several at once on
 // worker threads that take each to start outside strings and comments, give one page. The
-// scene's strings and comments run across many lines, so batches start inside them.
+// scene's strings and comments run across many lines, so batches start inside them; its
+// long lines of every kind of token are cut inside, at each place a cut may go.
 TEST_F(ConversionRunTest, EveryBatchSizeGivesTheSamePage) {
   const std::string scene =
       "/* a header\r\n   over lines */ #declare A = <1, 2, 3>;\r\n"
       "#declare S = \"a string\r\nthat runs on\r\n and ends\" ;\r\n"
       "sphere { A, 1 } // caf\xC3\xA9 \xE2\x86\x92\r\n\r\n"
-      "/* \"both\r\n\" */ x\r\nbox { 0, 1 }\rtorus { 1, 0.5 }\n";
+      "/* \"both\r\n\" */ x\r\nbox { 0, 1 }\rtorus { 1, 0.5 }\n"
+      "union{sphere{<1.25,-2e3,0.5>,1}box{0,1}cylinder{<0,0,0>,<0,1,0>,0.5}}  \r\n"
+      "#declare Very_long_name_9 = 123456789.125 + 0.000001 * 42 / (7 - 1); // note \"q\" /*\r\n"
+      "x = \"a string { with } 1 2 3 and caf\xC3\xA9 \xE2\x86\x92 \xF0\x9F\x98\x80\" y /* a block\"\"\r\n"
+      "comment */ z // a // line /* comment */ \"with a string    \r\n"
+      "   \xE2\x86\x92\xE2\x86\x92 caf\xC3\xA9" "caf\xC3\xA9 (\xC3\xA9) <<>><=>= !&|?:; ,.,. ****////*/ \r\n"
+      "spaces inside      and at the end                                        \r\n";
   const std::string expected = Convert(scene);
   for (std::size_t batchBytes = 1; batchBytes <= scene.size(); ++batchBytes) {
     for (unsigned workers : {0u, 3u}) {

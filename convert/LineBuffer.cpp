@@ -18,6 +18,7 @@ std::size_t NextBlockSize(std::size_t blockCount) {
 
 void LineBuffer::Reuse() noexcept {
   lines_.clear();
+  lastLineGoesOn_ = false;
   if (blocks_.size() == 1) {
     blocks_.front().used = 0;
     return;

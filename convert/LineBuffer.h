@@ -44,6 +44,10 @@ class LineBuffer {
   const_iterator end() const noexcept { return lines_.end(); }
 
   void reserve(std::size_t lineCount) { lines_.reserve(lineCount); }
+  // Whether the last line is only the first part of a scene line that goes on in the next
+  // batch: a line longer than a batch is cut, and only its last part ends the line.
+  bool LastLineGoesOn() const noexcept { return lastLineGoesOn_; }
+  void SetLastLineGoesOn(bool goesOn) noexcept { lastLineGoesOn_ = goesOn; }
   // Room for `bytes` of line text in one block (with RoomToSpare), which LineRoom then hands
   // out until it is used up: lines whose room is set aside at once share one allocation.
   void ReserveText(std::size_t bytes);
@@ -77,6 +81,7 @@ class LineBuffer {
   std::vector<std::string_view> lines_;
   std::vector<Block> blocks_;
   std::size_t firstBlockSize_ = 0;  // the least room the first block is given
+  bool lastLineGoesOn_ = false;
 };
 
 }  // namespace convert

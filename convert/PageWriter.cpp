@@ -217,9 +217,10 @@ std::size_t PageTextBound(const LineBuffer& highlighted) {
 }
 
 char* WritePageLines(const LineBuffer& highlighted, char* dest) {
-  for (std::string_view line : highlighted) {
-    dest = WritePageLine(dest, line);
-    dest = std::copy(platform::kLineEnd.begin(), platform::kLineEnd.end(), dest);
+  const std::size_t lineEnds = highlighted.size() - (highlighted.LastLineGoesOn() ? 1 : 0);
+  for (std::size_t i = 0; i < highlighted.size(); ++i) {
+    dest = WritePageLine(dest, highlighted[i]);
+    if (i < lineEnds) dest = std::copy(platform::kLineEnd.begin(), platform::kLineEnd.end(), dest);
   }
   return dest;
 }

@@ -1,9 +1,11 @@
 #include "convert/modFileIO.h"
 
+#include <algorithm>
 #include <new>
 #include <string_view>
 #include <utility>
 
+#include "convert/modVELMORA.h"
 #include "platform/Error.h"
 #include "platform/TextCodec.h"
 
@@ -32,6 +34,16 @@ std::size_t EndOfWholeLines(std::string_view text, bool atEnd) {
     if (last == std::string_view::npos) return 0;
   }
   return last + 1;
+}
+
+// The last place from `from` on where the line that is all of `text` may be cut, so that
+// the part in front ends in no space that may yet turn out to end the line; 0 if none.
+std::size_t LastCutInLine(std::string_view text, std::size_t from) {
+  for (std::size_t pos = text.size(); pos-- > std::max<std::size_t>(from, 1);) {
+    const bool inSpaces = text[pos] == ' ' && text[pos - 1] == ' ';
+    if (!inSpaces && modVELMORA::MayCutBefore(text, pos)) return pos;
+  }
+  return 0;
 }
 
 // The file of a scene path, checked as every reader of the program checks it.
@@ -63,7 +75,8 @@ SceneReader::ReadResult SceneReader::ReadBatch(std::size_t batchBytes, std::stri
   carried_.clear();
   lines.Reuse();
   std::size_t wholeLines = EndOfWholeLines(text, atEnd_);
-  while (!atEnd_ && (text.size() < batchBytes || wholeLines == 0)) {
+  std::size_t cut = LastCutInLine(text, 0);  // where the line at hand may be cut, when it is all
+  while (!atEnd_ && (text.size() < batchBytes || (wholeLines == 0 && cut == 0))) {
     const std::size_t searchedFrom = text.size();
     if (!ReadPiece(batchBytes > text.size() ? batchBytes - text.size() : batchBytes, text)) {
       if (startOver_) {
@@ -78,10 +91,20 @@ SceneReader::ReadResult SceneReader::ReadBatch(std::size_t batchBytes, std::stri
     const std::size_t from = searchedFrom == 0 ? 0 : searchedFrom - 1;
     const std::size_t later = EndOfWholeLines(std::string_view(text).substr(from), atEnd_);
     if (later > 0) wholeLines = from + later;
+    cut = std::max(cut, LastCutInLine(text, from));
   }
-  carried_.assign(text, wholeLines);
-  text.resize(wholeLines);
+  // A line longer than a batch is cut inside it; the rest goes on in the next batch.
+  const bool cutInsideLine = wholeLines == 0 && text.size() >= batchBytes;
+  const std::size_t batchEnd = cutInsideLine ? cut : wholeLines;
+  carried_.assign(text, batchEnd);
+  text.resize(batchEnd);
   if (text.empty()) return ReadResult::End;
+  if (cutInsideLine) {
+    // Its spaces at the cut are followed by more of the line, so they stay.
+    lines.AddKeptLine(text);
+    lines.SetLastLineGoesOn(true);
+    return ReadResult::Lines;
+  }
 
   lines.reserve(text.size() / kShortLineSize + 1);
   platform::LineReader reader(text);

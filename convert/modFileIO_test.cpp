@@ -18,21 +18,41 @@ using Lines = std::vector<std::string>;
 
 class FileIOTest : public ::testing::Test {
  protected:
-  // Reads `bytes` as a scene file, in batches of `batchBytes`, and returns all its lines.
-  Lines Read(std::string_view bytes, std::size_t batchBytes = std::size_t{1} << 17) {
+  // Reads `bytes` as a scene file, in batches of `batchBytes`, and returns all its lines, each
+  // put together from the parts it was cut into; `cuts` gets where each line was cut.
+  Lines Read(std::string_view bytes, std::size_t batchBytes = std::size_t{1} << 17,
+             std::vector<std::vector<std::size_t>>* cuts = nullptr) {
     WriteBytes(folder_.File("scene.pov"), bytes);
     modFileIO::SceneReader reader(folder_.File("scene.pov"));
     Lines lines;
+    std::vector<std::vector<std::size_t>> lineCuts;
+    bool goesOn = false;  // the last line read goes on in the next batch
     std::string text;
     convert::LineBuffer batch;
     for (;;) {
       switch (reader.ReadBatch(batchBytes, text, batch)) {
         case modFileIO::SceneReader::ReadResult::Lines:
           EXPECT_FALSE(batch.empty());
-          lines.insert(lines.end(), batch.begin(), batch.end());
+          for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (i == 0 && goesOn) {
+              lineCuts.back().push_back(lines.back().size());
+              lines.back() += batch[0];
+            } else {
+              lines.emplace_back(batch[i]);
+              lineCuts.emplace_back();
+            }
+          }
+          goesOn = batch.LastLineGoesOn();
           break;
-        case modFileIO::SceneReader::ReadResult::StartOver: lines.clear(); break;
-        case modFileIO::SceneReader::ReadResult::End: return lines;
+        case modFileIO::SceneReader::ReadResult::StartOver:
+          lines.clear();
+          lineCuts.clear();
+          goesOn = false;
+          break;
+        case modFileIO::SceneReader::ReadResult::End:
+          EXPECT_FALSE(goesOn) << "the last line is whole";
+          if (cuts) *cuts = lineCuts;
+          return lines;
       }
     }
   }
@@ -71,9 +91,10 @@ TEST_F(FileIOTest, ReaderKeepsLinesAsReadWithoutTrailingSpaces) {
   }
 }
 
-// A batch ends only after a whole line, wherever the pieces of the file are cut: between the
-// CR and LF of one line end, inside a character, inside a UTF-16 surrogate pair.
-TEST_F(FileIOTest, BatchesHoldWholeLinesAndWholeCharacters) {
+// A batch ends after a whole line or inside a line no shorter than the batch, wherever the
+// pieces of the file are cut: between the CR and LF of one line end, inside a character,
+// inside a UTF-16 surrogate pair.
+TEST_F(FileIOTest, BatchesHoldWholeLinesOrPartsOfLinesAndWholeCharacters) {
   struct Case {
     std::string bytes;
     Lines lines;
@@ -98,6 +119,38 @@ TEST_F(FileIOTest, BatchesHoldWholeLinesAndWholeCharacters) {
           << testing::PrintToString(c.bytes) << " in batches of " << batchBytes;
     }
   }
+}
+
+// A line longer than a batch is cut only just before a byte that ends the word in front of
+// it, never between "/" and "*" or inside a run of spaces, which may yet end the line; the
+// spaces at a cut stay, those at the line's end go.
+TEST_F(FileIOTest, ALongLineIsCutWhereTheHighlighterCanGoOn) {
+  const std::string line =
+      "#declare Name_1=<1.5,-2e3>; \"caf\xC3\xA9 \xE2\x86\x92\" /* c*/ //x/*   y{z}\t(w) *";
+  const std::string scene = line + "   \r\n" + line;
+  // `text` is where the line was read from: the scene for the first, with its trailing spaces.
+  auto mayCutBefore = [](std::string_view text, std::size_t pos) {
+    const std::string_view delimiters = " (){}<>\";*0123456789";
+    return delimiters.find(text[pos]) != std::string_view::npos &&
+           !(text[pos - 1] == '/' && text[pos] == '*') &&
+           !(text[pos - 1] == ' ' && text[pos] == ' ');
+  };
+  bool cutSomewhere = false;
+  for (std::size_t batchBytes = 1; batchBytes <= scene.size(); ++batchBytes) {
+    std::vector<std::vector<std::size_t>> cuts;
+    ASSERT_EQ(Read(scene, batchBytes, &cuts), (Lines{line, line})) << "batches of " << batchBytes;
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+      for (std::size_t cut : cuts[i]) {
+        EXPECT_TRUE(mayCutBefore(i == 0 ? scene : line, cut))
+            << "line " << i << " cut before byte " << cut << " in batches of " << batchBytes;
+      }
+      cutSomewhere = cutSomewhere || !cuts[i].empty();
+    }
+    if (batchBytes == 1) {
+      EXPECT_GT(cuts[0].size(), 20u) << "small batches cut the line often";
+    }
+  }
+  EXPECT_TRUE(cutSomewhere);
 }
 
 // The whole scene must be UTF-8 for any of it to be read so: the first byte that is not,

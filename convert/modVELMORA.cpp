@@ -72,15 +72,19 @@ class LineHighlighter {
                   char* strLineOut)
       : line_(line), open_(open), definition_(definition), out_(strLineOut) {}
 
-  // Processes the whole line; returns the end of the text written.
-  char* Run() {
+  // Processes the whole line, or a part of it that the next part goes on from (`goesOn`);
+  // returns the end of the text written. A line comment ends with its line.
+  char* Run(bool goesOn) {
     std::size_t pos = 0;
     while (pos < line_.size()) {
       pos = InStringOrComment() ? PassStringOrCommentText(pos) : PassWordsAndPlainOperators(pos);
       if (pos < line_.size()) pos = Process(pos);
     }
     CopyUpTo(line_.size());
-    if (blnInLineComment_) Put(modConstants::kCloser);
+    if (open_.blnInLineComment && !goesOn) {
+      Put(modConstants::kCloser);
+      open_.blnInLineComment = false;
+    }
     return out_;
   }
 
@@ -88,7 +92,7 @@ class LineHighlighter {
 
  private:
   bool InStringOrComment() const {
-    return open_.blnInString || open_.blnInBlockComment || blnInLineComment_;
+    return open_.blnInString || open_.blnInBlockComment || open_.blnInLineComment;
   }
 
   bool IsAt(std::size_t pos, char c) const { return pos < line_.size() && line_[pos] == c; }
@@ -171,7 +175,7 @@ class LineHighlighter {
     if (c == '/' && !InStringOrComment()) {
       if (IsAt(end, '/')) {
         PutAt(wordBegin_, modConstants::kCommentOpener);
-        blnInLineComment_ = true;
+        open_.blnInLineComment = true;
       } else if (IsAt(end, '*')) {
         PutAt(wordBegin_, modConstants::kCommentOpener);
         open_.blnInBlockComment = true;
@@ -228,7 +232,6 @@ class LineHighlighter {
   std::size_t copied_ = 0;
   // The pending word: from here to the character in hand.
   std::size_t wordBegin_ = 0;
-  bool blnInLineComment_ = false;
 };
 
 }  // namespace
@@ -247,19 +250,25 @@ OpenSpans HighlightLines(const HighlighterDefinition& definition, const convert:
                          OpenSpans open, convert::LineBuffer& highlighted) {
   try {
     ReserveRoomFor(scene, highlighted);
-    for (const std::string_view line : scene) {
-      const std::size_t room = MostRewrittenSize(line);
+    for (std::size_t i = 0; i < scene.size(); ++i) {
+      const bool goesOn = scene.LastLineGoesOn() && i + 1 == scene.size();
+      const std::size_t room = MostRewrittenSize(scene[i]);
       char* const strLineOut = highlighted.LineRoom(room);
-      LineHighlighter highlighter(line, open, definition, strLineOut);
-      const auto written = static_cast<std::size_t>(highlighter.Run() - strLineOut);
+      LineHighlighter highlighter(scene[i], open, definition, strLineOut);
+      const auto written = static_cast<std::size_t>(highlighter.Run(goesOn) - strLineOut);
       assert(written <= room);
       highlighted.AddWrittenLine(written);
       open = highlighter.State();
     }
+    highlighted.SetLastLineGoesOn(scene.LastLineGoesOn());
     return open;
   } catch (const std::bad_alloc&) {
     platform::Raise(platform::ErrorNumber::OutOfMemory, "HighlightLines");
   }
+}
+
+bool MayCutBefore(std::string_view text, std::size_t pos) {
+  return IsDelimiterAt(text, pos) && !(text[pos - 1] == '/' && text[pos] == '*');
 }
 
 bool IsDelimiter(std::string_view text) {

@@ -12,10 +12,12 @@
 
 namespace modVELMORA {
 
-// What is open at the end of a line and runs on into the next: a string, a block comment.
+// What is open at the end of a line and runs on into the next: a string, a block comment;
+// and at the end of a part of a line that goes on in the next batch, a line comment too.
 struct OpenSpans {
   bool blnInString = false;
   bool blnInBlockComment = false;
+  bool blnInLineComment = false;
   bool operator==(const OpenSpans&) const = default;
 };
 
@@ -61,9 +63,16 @@ class HighlighterDefinition {
 
 // Appends to `highlighted` the lines of `scene`, highlighted by `definition` with what `open`
 // says is open at the start of the first; answers what is open after the last. A scene
-// highlighted in pieces, each from what the piece before left open, comes out as in one.
+// highlighted in pieces, each from what the piece before left open, comes out as in one; a
+// piece may end inside a line (LineBuffer::LastLineGoesOn) just before a byte that ends the
+// word in front of it, other than a "*" after a "/".
 OpenSpans HighlightLines(const HighlighterDefinition& definition, const convert::LineBuffer& scene,
                          OpenSpans open, convert::LineBuffer& highlighted);
+
+// True when a line may be cut just before byte `pos` of `text` (0 < pos < its size): that
+// byte ends the word in front of it and is no "*" after a "/", so the highlighter does the
+// part in front as it does the whole line, and goes on from what that part leaves open.
+bool MayCutBefore(std::string_view text, std::size_t pos);
 
 // True when `text` (one character, or the line end "\r\n") ends the word in front of it.
 bool IsDelimiter(std::string_view text);
