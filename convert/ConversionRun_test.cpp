@@ -69,9 +69,11 @@ TEST_F(ConversionRunTest, EveryBatchSizeGivesTheSamePage) {
       "/* \"both\r\n\" */ x\r\nbox { 0, 1 }\rtorus { 1, 0.5 }\n"
       "union{sphere{<1.25,-2e3,0.5>,1}box{0,1}cylinder{<0,0,0>,<0,1,0>,0.5}}  \r\n"
       "#declare Very_long_name_9 = 123456789.125 + 0.000001 * 42 / (7 - 1); // note \"q\" /*\r\n"
-      "x = \"a string { with } 1 2 3 and caf\xC3\xA9 \xE2\x86\x92 \xF0\x9F\x98\x80\" y /* a block\"\"\r\n"
+      "x = \"a string { with } 1 2 3 and caf\xC3\xA9 \xE2\x86\x92 \xF0\x9F\x98\x80\" y /* a "
+      "block\"\"\r\n"
       "comment */ z // a // line /* comment */ \"with a string    \r\n"
-      "   \xE2\x86\x92\xE2\x86\x92 caf\xC3\xA9" "caf\xC3\xA9 (\xC3\xA9) <<>><=>= !&|?:; ,.,. ****////*/ \r\n"
+      "   \xE2\x86\x92\xE2\x86\x92 caf\xC3\xA9"
+      "caf\xC3\xA9 (\xC3\xA9) <<>><=>= !&|?:; ,.,. ****////*/ \r\n"
       "spaces inside      and at the end                                        \r\n";
   const std::string expected = Convert(scene);
   for (std::size_t batchBytes = 1; batchBytes <= scene.size(); ++batchBytes) {

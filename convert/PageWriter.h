@@ -19,7 +19,8 @@ void AppendPageHead(std::string& out, std::string_view styleHref);
 std::size_t PageTextBound(const LineBuffer& highlighted);
 
 // Writes at `dest` the page lines of `highlighted`, each ended by CR LF but a last line that
-// goes on in the next batch, and answers where they end. Written in one pass into room that need not be cleared first.
+// goes on in the next batch, and answers where they end. Written in one pass into room that
+// need not be cleared first.
 char* WritePageLines(const LineBuffer& highlighted, char* dest);
 
 // Appends the page's lines from "</pre>" on.
