@@ -25,8 +25,9 @@ class PageText {
   void Fill(const LineBuffer& highlighted) {
     const std::size_t bound = PageTextBound(highlighted);
     if (capacity_ < bound) {
+      // Room that cannot be had leaves the text as it was, to be filled again.
+      bytes_ = std::make_unique_for_overwrite<char[]>(RoomToSpare(bound));
       capacity_ = RoomToSpare(bound);
-      bytes_ = std::make_unique_for_overwrite<char[]>(capacity_);
     }
     size_ = static_cast<std::size_t>(WritePageLines(highlighted, bytes_.get()) - bytes_.get());
   }

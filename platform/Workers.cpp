@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "platform/Error.h"
 #include "platform/Mutex.h"
 
 namespace platform {
@@ -16,7 +18,9 @@ constexpr std::size_t kNotKnown = std::numeric_limits<std::size_t>::max();
 
 // The shared state of one pipeline: item i lives in slot i % slots from its read until it is
 // consumed; the reader waits for its slot to be free, workers for a read item, the consumer
-// for the next item in order to be worked.
+// for the next item in order to be worked. A worker that runs short of memory gives its item
+// back and ends, and the consumer works that item itself, and every item once no worker is
+// left: a run goes on with fewer threads, down to the calling thread alone.
 class Pipeline {
  public:
   Pipeline(const PipelineSettings& settings, const std::function<bool(std::size_t)>& read,
@@ -25,7 +29,8 @@ class Pipeline {
         work_(work),
         wakeBatch_(std::max<std::size_t>(1, settings.wakeBatch)),
         slots_(settings.slotCount),
-        worked_(settings.slotCount, false) {}
+        worked_(settings.slotCount, false),
+        givenBack_(settings.slotCount, false) {}
 
   void ReadLoop() noexcept {
     for (std::size_t item = 0;; ++item) {
@@ -41,6 +46,7 @@ class Pipeline {
         Fail(std::current_exception());
         return;
       }
+      bool noWorkerLeft = false;  // the consumer works the item itself
       {
         MutexLock lock(mutex_);
         if (more) {
@@ -48,9 +54,11 @@ class Pipeline {
         } else {
           end_ = item;
         }
+        noWorkerLeft = workers_ == 0;
       }
       if (more) {
         itemRead_.NotifyOne();
+        if (noWorkerLeft) itemWorked_.NotifyOne();
       } else {
         itemRead_.NotifyAll();  // every worker may return now
         itemWorked_.NotifyOne();
@@ -65,11 +73,24 @@ class Pipeline {
       {
         MutexLock lock(mutex_);
         while (!stopped_ && nextToWork_ >= readCount_ && nextToWork_ != end_) itemRead_.Wait();
-        if (stopped_ || nextToWork_ == end_) return;
+        if (stopped_ || nextToWork_ == end_) {
+          --workers_;
+          return;
+        }
         item = nextToWork_++;
       }
       try {
         work_(SlotOf(item));
+      } catch (const std::bad_alloc&) {
+        GiveBack(item);
+        return;
+      } catch (const Error& error) {
+        if (error.Number() != ErrorNumber::OutOfMemory) {
+          Fail(std::current_exception());
+          return;
+        }
+        GiveBack(item);
+        return;
       } catch (...) {
         Fail(std::current_exception());
         return;
@@ -82,11 +103,13 @@ class Pipeline {
     }
   }
 
-  // The calling thread's part: every item in order, until the reader found no more.
+  // The calling thread's part: every item in order, until the reader found no more; an item
+  // that no worker works, it works itself.
   void ConsumeAll(const std::function<void(std::size_t)>& consume) {
     std::size_t freedUntold = 0;  // slots freed since the reader was last woken
     for (std::size_t item = 0;; ++item) {
       const std::size_t slot = SlotOf(item);
+      bool workHere = false;
       {
         MutexLock lock(mutex_);
         if (freedUntold >= wakeBatch_ || (freedUntold > 0 && !Ready(item))) {
@@ -95,14 +118,30 @@ class Pipeline {
         }
         while (!Ready(item)) itemWorked_.Wait();
         if (failure_) std::rethrow_exception(failure_);
-        if (!worked_[slot]) return;  // the end
+        if (item == end_) return;
+        workHere = TakeUnworked(item);
       }
+      if (workHere) work_(slot);
       consume(slot);
       MutexLock lock(mutex_);
       worked_[slot] = false;
       ++consumed_;
       ++freedUntold;
     }
+  }
+
+  // Counts a worker about to start, so that it is counted before it can end.
+  void WorkerStarts() noexcept {
+    MutexLock lock(mutex_);
+    ++workers_;
+  }
+  // The worker counted by WorkerStarts could not be had.
+  void WorkerNotStarted() noexcept {
+    {
+      MutexLock lock(mutex_);
+      --workers_;
+    }
+    itemWorked_.NotifyOne();
   }
 
   // Lets every thread return.
@@ -121,10 +160,31 @@ class Pipeline {
     itemWorked_.NotifyAll();
   }
 
-  // Whether the consumer may go on to `item`: it is worked, or there is no such item, or the
-  // work failed.
+  // Whether the consumer may go on to `item`: it is worked, or left to the consumer to work,
+  // or there is no such item, or the work failed.
   bool Ready(std::size_t item) const REQUIRES(mutex_) {
-    return failure_ || worked_[SlotOf(item)] || end_ == item;
+    return failure_ || worked_[SlotOf(item)] || givenBack_[SlotOf(item)] || end_ == item ||
+           (workers_ == 0 && item < readCount_);
+  }
+
+  // True when the ready `item` is the consumer's to work: given back, or read with no worker
+  // left to take it.
+  bool TakeUnworked(std::size_t item) REQUIRES(mutex_) {
+    const std::size_t slot = SlotOf(item);
+    if (worked_[slot]) return false;
+    givenBack_[slot] = false;
+    nextToWork_ = std::max(nextToWork_, item + 1);
+    return true;
+  }
+
+  // A worker short of memory leaves `item` to the consumer and ends.
+  void GiveBack(std::size_t item) noexcept {
+    {
+      MutexLock lock(mutex_);
+      givenBack_[SlotOf(item)] = true;
+      --workers_;
+    }
+    itemWorked_.NotifyOne();
   }
 
   std::size_t SlotOf(std::size_t item) const { return item % slots_; }
@@ -149,6 +209,8 @@ class Pipeline {
   const std::size_t slots_;
   // The state below is shared by the threads, and guarded by mutex_.
   std::vector<bool> worked_ GUARDED_BY(mutex_);     // per slot: its item is worked, to be consumed
+  std::vector<bool> givenBack_ GUARDED_BY(mutex_);  // per slot: its item is the consumer's to work
+  unsigned workers_ GUARDED_BY(mutex_) = 0;         // workers started and not yet ended
   std::size_t readCount_ GUARDED_BY(mutex_) = 0;    // items read so far
   std::size_t end_ GUARDED_BY(mutex_) = kNotKnown;  // the number of items, once all are read
   std::size_t nextToWork_ GUARDED_BY(mutex_) = 0;
@@ -172,21 +234,30 @@ class PipelineThreads {
   // item is read while the others start; false when not even one worker and the reader could
   // be had, and nothing was read.
   bool Start(unsigned workers) {
+    if (!StartWorker()) return false;
     try {
-      threads_.emplace_back([this] { pipeline_.WorkLoop(); });
       threads_.emplace_back([this] { pipeline_.ReadLoop(); });
     } catch (const std::system_error&) {
       return false;
     }
-    try {
-      while (threads_.size() <= workers) threads_.emplace_back([this] { pipeline_.WorkLoop(); });
-    } catch (const std::system_error&) {
-      // Fewer workers only means less at once.
+    // Fewer workers only means less at once.
+    while (threads_.size() <= workers && StartWorker()) {
     }
     return true;
   }
 
  private:
+  bool StartWorker() {
+    pipeline_.WorkerStarts();
+    try {
+      threads_.emplace_back([this] { pipeline_.WorkLoop(); });
+      return true;
+    } catch (const std::system_error&) {
+      pipeline_.WorkerNotStarted();
+      return false;
+    }
+  }
+
   Pipeline& pipeline_;
   std::vector<std::thread> threads_;
 };

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/Error.h"
+#include "testsupport/TestSupport.h"
 
 namespace {
 
@@ -92,6 +98,56 @@ TEST(WorkersTest, RunPipelinePassesOnTheFirstFailureOfAnyStep) {
       EXPECT_LE(consumed, c.failingItem) << c.failingStep << ", workers " << workers;
     }
   }
+}
+
+// A worker short of memory leaves its item to the calling thread and ends: the run goes on
+// with fewer workers, down to the calling thread alone, every item worked and in order. Short
+// of memory is std::bad_alloc or error 7; the calling thread short of memory itself ends the
+// run with error 7.
+TEST(WorkersTest, RunPipelineGoesOnWithFewerWorkersWhenMemoryIsShort) {
+  struct Case {
+    const char* name;
+    int workFailuresOnWorkers;  // how many work steps on a worker thread run short
+    bool raise;                 // error 7 rather than std::bad_alloc
+  };
+  const Case cases[] = {
+      {"one worker short", 1, false},
+      {"every worker short, error 7", 1000, true},
+      {"every worker short, bad_alloc", 1000, false},
+  };
+  const std::thread::id caller = std::this_thread::get_id();
+  for (const Case& c : cases) {
+    NumberStream stream(9, 300);
+    std::atomic<int> failuresLeft = c.workFailuresOnWorkers;
+    std::atomic<int> workedByCaller = 0;
+    std::string consumed;
+    platform::RunPipeline(
+        {.slotCount = 9, .workers = 4, .wakeBatch = 2},
+        [&](std::size_t slot) { return stream.Read(slot); },
+        [&](std::size_t slot) {
+          if (std::this_thread::get_id() == caller) {
+            ++workedByCaller;
+          } else if (failuresLeft-- > 0) {
+            if (c.raise) platform::Raise(platform::ErrorNumber::OutOfMemory, "work");
+            throw std::bad_alloc();
+          }
+          stream.Work(slot);
+        },
+        [&](std::size_t slot) { consumed += stream.text[slot]; });
+    EXPECT_TRUE(consumed == NumberStream::Expected(300)) << c.name;
+    EXPECT_GE(workedByCaller, 1) << c.name;
+  }
+
+  NumberStream stream(9, 300);
+  EXPECT_EQ(testsupport::ErrorNumberOf([&] {
+              platform::RunPipeline(
+                  {.slotCount = 9, .workers = 4, .wakeBatch = 2},
+                  [&](std::size_t slot) { return stream.Read(slot); },
+                  [&](std::size_t) { platform::Raise(platform::ErrorNumber::OutOfMemory, "work"); },
+                  [](std::size_t) {});
+            }),
+            platform::ErrorNumber::OutOfMemory)
+      << "no thread has the memory";
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -85,9 +86,10 @@ void ExpectPageShowsScene(const std::string& page, const std::string& scene) {
 // How a program is run: which one, where its standard output goes, and what its process
 // does before the program starts.
 struct RunOptions {
-  std::string exe = {};         // empty: the copy of velmora-convert
-  std::string stdoutPath = {};  // empty: a file that Outcome::out is read from
-  bool (*prepare)() = nullptr;  // false: the process ends with testsupport::kNotPrepared
+  std::string exe = {};           // empty: the copy of velmora-convert
+  std::string stdoutPath = {};    // empty: a file that Outcome::out is read from
+  bool (*prepare)() = nullptr;    // false: the process ends with testsupport::kNotPrepared
+  long* peakKilobytes = nullptr;  // gets the most memory the program held at once
 };
 #endif
 
@@ -121,7 +123,7 @@ class ConvertProgramTest : public ::testing::Test {
   // 128 + the signal's number, as a shell shows it.
   Outcome Wait(pid_t pid, const RunOptions& options = {}) const {
     Outcome outcome;
-    outcome.status = testsupport::WaitForProgram(pid);
+    outcome.status = testsupport::WaitForProgram(pid, options.peakKilobytes);
     if (outcome.status == -1) return outcome;
     if (options.stdoutPath.empty()) outcome.out = ReadBytes(programFolder_.File("stdout.txt"));
     outcome.err = ReadBytes(programFolder_.File("stderr.txt"));
@@ -554,9 +556,10 @@ bool HideProcessTable() {
          mount("tmpfs", "/proc", "tmpfs", 0, "size=16k") == 0;
 }
 
-// AddressSanitizer needs /proc to start at all, and ThreadSanitizer says on standard error
-// that it misses it.
-constexpr bool kBuiltWithASanitizerThatReadsProc =
+// AddressSanitizer and ThreadSanitizer: the first needs /proc to start at all, and the second
+// says on standard error that it misses it; both keep shadow memory, terabytes of address
+// space that no limit of it leaves room for, and that counts towards the peak memory.
+constexpr bool kBuiltWithAShadowMemorySanitizer =
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     true;
 #elif defined(__has_feature)
@@ -571,7 +574,7 @@ TEST_F(ConvertProgramTest, WithoutAProcessTableStartUpFailsWith76AndWritesNothin
 #ifdef _WIN32
   GTEST_SKIP() << kPosixOnly;
 #else
-  if (kBuiltWithASanitizerThatReadsProc) GTEST_SKIP() << "the sanitizer's runtime reads /proc";
+  if (kBuiltWithAShadowMemorySanitizer) GTEST_SKIP() << "the sanitizer's runtime reads /proc";
   WriteBytes(Work("s.pov"), kSceneBlock);
   const bool rootListsBefore = fs::exists("/keywords.txt");
   Outcome outcome = Convert({"s.pov"}, {.prepare = HideProcessTable});
@@ -591,6 +594,53 @@ TEST_F(ConvertProgramTest, WithoutAProcessTableStartUpFailsWith76AndWritesNothin
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(testsupport::FileNames(Work("defaults")),
             (std::set<std::string>{"keywords.txt", "operators.txt", "velmora.css"}));
+#endif
+}
+
+#ifndef _WIN32
+// An address space of 200 MB: room for one thread to convert a scene (it needs about
+// 30 MB), not for a thread on every processor of a large machine.
+bool LimitAddressSpace() {
+  constexpr rlim_t kLimit = rlim_t{200} << 20;
+  const rlimit limit{kLimit, kLimit};
+  return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+#endif
+
+// Memory follows the batch inside one line too: a line of ten million "<" makes a page of
+// 410 MB, each "<" an operator span, converted in a few batches' memory.
+TEST_F(ConvertProgramTest, TenMegabytesOfLessThanOnOneLineConvertInBoundedMemory) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows tells no peak memory of another process here";
+#else
+  if (kBuiltWithAShadowMemorySanitizer) GTEST_SKIP() << "the sanitizer's shadow memory counts";
+  const std::string scene(10'000'000, '<');
+  WriteBytes(Work("lt.pov"), scene);
+  long peakKilobytes = 0;
+  Outcome outcome = Convert({"lt.pov"}, {.peakKilobytes = &peakKilobytes});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_LE(peakKilobytes, 128 << 10) << "peak memory in KB (goal: at most 128 MB)";
+  ExpectPageShowsScene(ReadBytes(Work("lt.pov.html")), scene);
+#endif
+}
+
+// When threads or their memory cannot be had, the run goes on with fewer, down to one: a
+// scene of many batches converts in an address space too small for every thread. Threads
+// start in another order each run, so the scene is converted a few times.
+TEST_F(ConvertProgramTest, AnAddressSpaceTooSmallForEveryThreadStillGivesThePage) {
+#ifdef _WIN32
+  GTEST_SKIP() << kPosixOnly;
+#else
+  if (kBuiltWithAShadowMemorySanitizer) {
+    GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than any limit";
+  }
+  const std::string scene = Repeated(kSceneBlock, 8u << 20);
+  WriteBytes(Work("s.pov"), scene);
+  for (int run = 0; run < 3; ++run) {
+    Outcome outcome = Convert({"s.pov"}, {.prepare = LimitAddressSpace});
+    ASSERT_EQ(outcome.status, 0) << "run " << run << ": " << outcome.err;
+    ExpectPageShowsScene(ReadBytes(Work("s.pov.html")), scene);
+  }
 #endif
 }
 

@@ -15,6 +15,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -411,9 +412,11 @@ int StartProgram(const std::filesystem::path& program, const std::vector<std::st
   return pid;
 }
 
-int WaitForProgram(int pid) {
+int WaitForProgram(int pid, long* peakKilobytes) {
   int waitStatus = 0;
-  if (pid < 0 || waitpid(pid, &waitStatus, 0) != pid) return -1;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &waitStatus, 0, &usage) != pid) return -1;
+  if (peakKilobytes) *peakKilobytes = usage.ru_maxrss;
   return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
 }
 

@@ -173,8 +173,9 @@ int StartProgram(const std::filesystem::path& program, const std::vector<std::st
                  const std::filesystem::path& errPath, bool (*prepare)() = nullptr);
 
 // Waits for the process `pid`: its exit status, 128 + the signal for one a signal ended, as
-// a shell shows it; -1 when there is no such process.
-int WaitForProgram(int pid);
+// a shell shows it; -1 when there is no such process. `peakKilobytes`, when given, gets the
+// most memory the process held at once (its peak resident set).
+int WaitForProgram(int pid, long* peakKilobytes = nullptr);
 #endif
 
 }  // namespace testsupport
