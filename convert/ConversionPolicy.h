@@ -14,9 +14,9 @@
 namespace convert {
 
 struct ConversionPolicy {
-  // The scene text a batch holds at least, in whole lines (a longer line makes its batch as
-  // large as the line). A batch's page text can be about forty times its scene text (a
-  // scene of "<"), so batches stay small.
+  // The scene text a batch holds at least, in whole lines; a line longer than that is cut
+  // inside, into batches of about this size. A batch's page text can be about forty times
+  // its scene text (a scene of "<"), so batches stay small.
   std::size_t batchBytes = std::size_t{128} << 10;
   // Scenes of up to this many batches are converted on the calling thread alone: threads
   // cost more than they save on a batch or two.

@@ -1,5 +1,6 @@
-// The scene reader: the scene file read a batch of whole lines at a time, each line without
-// its line end and trailing spaces, decoded from whatever real-world encoding it is in.
+// The scene reader: the scene file read a batch of whole lines at a time, or of a part of a
+// long line, each line without its line end and trailing spaces, decoded from whatever
+// real-world encoding it is in.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +25,11 @@ class SceneReader {
                 // next one holds the first lines again, read as Windows-1252
   };
   // Replaces the batch `lines` (and `text`, which holds their text) by the next whole lines
-  // of the scene: at least `batchBytes` of scene text where the scene has that much left,
-  // however long its last line. Both keep their memory for the next batch.
+  // of the scene: at least `batchBytes` of scene text where the scene has that much left.
+  // A line that is longer is cut where modVELMORA::MayCutBefore allows, but not inside a run
+  // of spaces, which may yet end the line: the batch is then the part of it up to the last
+  // such place in the text read, which goes on in the next (LineBuffer::LastLineGoesOn),
+  // with its spaces kept. Both keep their memory for the next batch.
   ReadResult ReadBatch(std::size_t batchBytes, std::string& text, convert::LineBuffer& lines);
   // The size of the scene file: all that is read of it.
   std::uint64_t FileSize() const noexcept { return file_.Size(); }

@@ -1,9 +1,9 @@
 // Arbitrary file bytes through the whole conversion: the text layer, the batched reader, the
 // highlighter with the default lists, and the page writer. Aborts (a finding) unless the page
 // shows exactly the scene lines as a whole-file decoding reads them and its body holds no tag
-// but the spans'. Every input is also converted in batches of a few bytes, several at once on
-// worker threads, which must give the one-batch page byte for byte; and highlighted on its
-// own, which must only add marks.
+// but the spans'. Every input is also converted in batches of a few bytes, its lines cut
+// inside, several at once on worker threads, which must give the one-batch page byte for
+// byte; and highlighted on its own, which must only add marks.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
