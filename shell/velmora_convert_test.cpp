@@ -551,14 +551,16 @@ TEST_F(ConvertProgramTest, AFileNameCannotForgeASecondLineOnStandardError) {
   EXPECT_EQ(outcome.err, Error53Line(R"(a\nvelmora-convert: b.pov: Done (error 0)\x0D\x7F\.pov)"));
 }
 
-TEST_F(ConvertProgramTest, HelpOnAFullDeviceFailsWithStatusOne) {
+TEST_F(ConvertProgramTest, HelpOrVersionOnAFullDeviceFailsWithStatusOne) {
 #ifdef _WIN32
   GTEST_SKIP() << kPosixOnly;
 #else
-  Outcome outcome = Convert({"--help"}, {.stdoutPath = "/dev/full"});
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err, "velmora-convert: cannot write to standard output\n");
-  EXPECT_EQ(Convert({"--help"}).status, 0);
+  for (const char* option : {"--help", "--version"}) {
+    Outcome outcome = Convert({option}, {.stdoutPath = "/dev/full"});
+    EXPECT_EQ(outcome.status, 1) << option;
+    EXPECT_EQ(outcome.err, "velmora-convert: cannot write to standard output\n") << option;
+    EXPECT_EQ(Convert({option}).status, 0) << option;
+  }
 #endif
 }
 
