@@ -137,6 +137,14 @@ std::size_t RunPlan(const ConvertPlan& plan, std::ostream& err, const ConsoleOpt
   return failed;
 }
 
+// Writes the text of --help or --version; 1 when it cannot be written (to a full disk,
+// say), which is no success.
+int ShowText(std::ostream& out, std::ostream& err, std::string_view text) {
+  if (out << text << std::flush) return 0;
+  err << kProgramName << ": cannot write to standard output\n";
+  return 1;
+}
+
 }  // namespace
 
 int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -147,18 +155,8 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
     return 2;
   }
   const ConvertOptions& line = parsed.options;
-  if (line.help) {
-    // A help text that cannot be written (to a full disk, say) is no success.
-    if (!(out << ConvertUsage() << std::flush)) {
-      err << kProgramName << ": cannot write to standard output\n";
-      return 1;
-    }
-    return 0;
-  }
-  if (line.version) {
-    out << kProgramName << " " << VELMORA_VERSION << "\n";
-    return 0;
-  }
+  if (line.help) return ShowText(out, err, ConvertUsage());
+  if (line.version) return ShowText(out, err, std::string(kProgramName) + " " VELMORA_VERSION "\n");
 
   try {
     modMain::Main();

@@ -58,10 +58,13 @@ TEST_F(ConvertCommandTest, HelpPrintsTheUsage) {
   EXPECT_TRUE(err_.str().empty());
 }
 
-TEST_F(ConvertCommandTest, HelpThatCannotBeWrittenFailsWithStatusOne) {
-  std::ostream unwritable(nullptr);
-  EXPECT_EQ(shell::RunConvertCommand({"--help"}, unwritable, err_), 1);
-  EXPECT_EQ(err_.str(), "velmora-convert: cannot write to standard output\n");
+TEST_F(ConvertCommandTest, HelpOrVersionThatCannotBeWrittenFailsWithStatusOne) {
+  for (const char* option : {"--help", "--version"}) {
+    err_.str({});
+    std::ostream unwritable(nullptr);
+    EXPECT_EQ(shell::RunConvertCommand({option}, unwritable, err_), 1) << option;
+    EXPECT_EQ(err_.str(), "velmora-convert: cannot write to standard output\n") << option;
+  }
 }
 
 TEST_F(ConvertCommandTest, EachSceneGetsItsPageBesideIt) {
