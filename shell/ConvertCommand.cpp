@@ -173,14 +173,18 @@ std::size_t RunPlan(const ConvertPlan& plan, std::ostream& err, const ConsoleOpt
 }
 
 // The policy of the run of `plan`: `given`, or the one for this machine and the plan's
-// scenes; one scene at a time when the plan says so.
+// scenes; one scene at a time when its jobs may meet.
 convert::ConversionPolicy PolicyOf(const ConvertPlan& plan,
                                    const std::optional<convert::ConversionPolicy>& given) {
-  convert::ConversionPolicy policy =
-      given ? *given
-            : convert::ConversionPolicy::For(plan.oneAtATime ? 1 : plan.jobs.size(),
-                                             platform::ProcessorsAvailable());
-  if (plan.oneAtATime) policy.scenes = {};
+  const auto policyFor = [&](std::size_t sceneCount) {
+    return given ? *given
+                 : convert::ConversionPolicy::For(sceneCount, platform::ProcessorsAvailable());
+  };
+  convert::ConversionPolicy policy = policyFor(plan.jobs.size());
+  if (policy.scenes.workers > 0 && JobsMayMeet(plan.jobs)) {
+    policy = policyFor(1);
+    policy.scenes = {};
+  }
   return policy;
 }
 

@@ -194,6 +194,25 @@ TEST_F(ConvertCommandTest, ScenesConvertedAtOnceReportInTheirOrderAndWriteTheSam
   }
 }
 
+// A scene that is the page of a scene before it is converted from that new page, however
+// many scenes the policy converts at once.
+TEST_F(ConvertCommandTest, APageGivenAsASceneIsReadAfterTheSceneBeforeWroteIt) {
+  std::string scene;
+  for (int i = 0; i < 5000; ++i) scene += "sphere { " + std::to_string(i) + " }\r\n";
+  const std::string a = Scene("a.pov", scene);  // long enough to be converted last
+  const std::string b = Scene("b.pov");
+  for (unsigned inFlight : {0u, 4u}) {
+    WriteBytes(a + ".html", "an old page\r\n");
+    EXPECT_EQ(
+        shell::RunConvertCommand({a, a + ".html", b}, out_, err_, {}, ScenesAtOnce(inFlight, 8, 0)),
+        0)
+        << err_.str();
+    EXPECT_EQ(testsupport::PageText(ReadBytes(a + ".html.html")),
+              testsupport::PageLines(ReadBytes(a + ".html")))
+        << inFlight << " scenes at once";
+  }
+}
+
 TEST_F(ConvertCommandTest, ASingleSceneGetsNoSummary) {
   const std::string a = Scene("a.pov");
   EXPECT_EQ(Run({a}), 0);
