@@ -125,6 +125,13 @@ bool MayBeWrittenByTheRun(fs::path scene) {
   return true;
 }
 
+// Whether `job` may read what another job writes, or write what another reads.
+bool JobMayMeetOthers(const ConvertJob& job) {
+  std::error_code error;
+  return MayBeWrittenByTheRun(platform::PathOf(job.scene)) ||
+         fs::is_symlink(platform::PathOf(job.page), error);
+}
+
 }  // namespace
 
 ConvertPlan PlanConversions(const ConvertOptions& options) {
@@ -149,11 +156,7 @@ ConvertPlan PlanConversions(const ConvertOptions& options) {
 }
 
 bool JobsMayMeet(const std::vector<ConvertJob>& jobs) {
-  return std::any_of(jobs.begin(), jobs.end(), [](const ConvertJob& job) {
-    std::error_code error;
-    return MayBeWrittenByTheRun(platform::PathOf(job.scene)) ||
-           fs::is_symlink(platform::PathOf(job.page), error);
-  });
+  return std::any_of(jobs.begin(), jobs.end(), JobMayMeetOthers);
 }
 
 }  // namespace shell
