@@ -1,6 +1,5 @@
 #include "convert/ConversionRun.h"
 
-#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <new>
@@ -65,14 +64,12 @@ struct LineBatch {
 // out not to be UTF-8, so that the page must be begun again.
 bool WriteBody(const modVELMORA::HighlighterDefinition& definition, modFileIO::SceneReader& scene,
                platform::TextOutputFile& page, const ConversionPolicy& policy) {
-  // Threads cost more than they save on a scene of a batch or two.
-  const unsigned workers = scene.FileSize() > 2 * policy.batchBytes ? policy.workers : 0;
-  std::vector<LineBatch> batches(workers > 0 ? std::max<std::size_t>(policy.batchesInFlight, 2)
-                                             : 1);
+  const platform::PipelineSettings pipeline = policy.PipelineFor(scene.FileSize());
+  std::vector<LineBatch> batches(pipeline.slotCount);
   std::atomic<bool> startOver = false;
   modVELMORA::OpenSpans open;  // what the batches written so far leave open
   platform::RunPipeline(
-      batches.size(), workers,
+      pipeline,
       [&](std::size_t slot) {
         LineBatch& batch = batches[slot];
         switch (scene.ReadBatch(policy.batchBytes, batch.text, batch.scene)) {
@@ -85,7 +82,7 @@ bool WriteBody(const modVELMORA::HighlighterDefinition& definition, modFileIO::S
       [&](std::size_t slot) {
         // Beside other batches, a batch is taken to start outside strings and comments,
         // as nearly every one does; on its own, what the one before left open is known.
-        batches[slot].Highlight(definition, workers == 0 ? open : modVELMORA::OpenSpans{});
+        batches[slot].Highlight(definition, pipeline.workers == 0 ? open : modVELMORA::OpenSpans{});
       },
       [&](std::size_t slot) {
         LineBatch& batch = batches[slot];
@@ -111,7 +108,7 @@ void ConvertScene(const wordlists::WordLists& lists, const std::string& strSourc
     // Twice at most: a scene that is no UTF-8 after all is read again as Windows-1252, into
     // a page begun again.
     for (;;) {
-      platform::TextOutputFile page(strTarget, ownScene);
+      platform::TextOutputFile page(strTarget, ownScene, policy.writeback);
       std::string text;
       AppendPageHead(text, strStyle);
       page.Write(text);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,40 @@ TEST_F(ConversionRunTest, EveryBatchSizeGivesTheSamePage) {
       ASSERT_EQ(Convert(scene, Batches(batchBytes, workers)), expected)
           << "batches of " << batchBytes << ", " << workers << " workers";
     }
+  }
+}
+
+// However the policy runs a scene that replaces its page (on the calling thread or on workers,
+// with one batch or many in flight, waking the reader at every batch or seldom, starting the
+// page's disk writes at every write or never), the page is the same.
+TEST_F(ConversionRunTest, EveryPolicyGivesTheSamePage) {
+  std::string scene;
+  for (int i = 0; i < 2000; ++i) {
+    scene += "/* \"" + std::to_string(i) + "\r\n */ sphere { <" + std::to_string(i) + ", 1> }\r\n";
+  }
+  const std::string expected = Convert(scene);
+  auto policy = [](unsigned workers, std::size_t slots, std::size_t wakeBatch,
+                   std::uint64_t writebackStep) {
+    convert::ConversionPolicy policy = Batches(512, workers);
+    policy.batchesWithoutThreads = 0;
+    policy.pipeline.slotCount = slots;
+    policy.pipeline.wakeBatch = wakeBatch;
+    policy.writeback.step = writebackStep;
+    return policy;
+  };
+  const convert::ConversionPolicy policies[] = {
+      policy(0, 1, 1, 0),
+      policy(3, 1, 1, 1 << 10),
+      policy(3, 2, 1, 0),
+      policy(3, 7, 7, 16 << 10),
+      policy(1, 9, 2, std::numeric_limits<std::uint64_t>::max()),
+      policy(6, 10, 1, 1 << 20),
+  };
+  for (const convert::ConversionPolicy& p : policies) {
+    ASSERT_EQ(Convert(scene, p), expected)
+        << p.pipeline.workers << " workers, " << p.pipeline.slotCount
+        << " slots, reader woken every " << p.pipeline.wakeBatch << ", writeback every "
+        << p.writeback.step;
   }
 }
 

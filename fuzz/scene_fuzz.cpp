@@ -53,10 +53,15 @@ void RequireOnlySpanTags(std::string_view line) {
   }
 }
 
-// Batches of 1 to 13 bytes, as the input's size picks, on two workers.
+// Batches of 1 to 13 bytes on two workers, threads even for the smallest scene, the reader
+// woken at every batch or at every few, and the page's disk writes started every few bytes or
+// never early, as the input's size picks.
 convert::ConversionPolicy SmallBatches(std::size_t size) {
   convert::ConversionPolicy policy = convert::ConversionPolicy::WithWorkers(2);
   policy.batchBytes = 1 + size % 13;
+  policy.batchesWithoutThreads = 0;
+  policy.pipeline.wakeBatch = 1 + size % policy.pipeline.slotCount;
+  policy.writeback.step = size % 2 == 0 ? 1 + size % 97 : policy.writeback.step;
   return policy;
 }
 

@@ -78,9 +78,10 @@ std::optional<os::TargetStatus> CheckTarget(const fs::path& target, const std::s
 }
 
 // A hidden name beside `target` that no other writer picks by chance. It does not repeat
-// the target's name, which may already be as long as a name can be.
+// the target's name, which may already be as long as a name can be. Each thread draws from a
+// generator of its own, as several files may be begun at once.
 std::string TemporaryNameBeside(const std::string& target) {
-  static std::mt19937_64 generator{std::random_device{}()};
+  thread_local std::mt19937_64 generator{std::random_device{}()};
   std::string name = ".velmora-";
   constexpr char kDigits[] = "0123456789abcdef";
   for (std::uint64_t value = generator(), i = 0; i < 16; ++i, value >>= 4) {
@@ -92,8 +93,9 @@ std::string TemporaryNameBeside(const std::string& target) {
 
 }  // namespace
 
-TextOutputFile::TextOutputFile(std::string targetPath, std::optional<ProtectedFile> protectedFile)
-    : targetPath_(std::move(targetPath)) {
+TextOutputFile::TextOutputFile(std::string targetPath, std::optional<ProtectedFile> protectedFile,
+                               WritebackSettings writeback)
+    : targetPath_(std::move(targetPath)), writebackSettings_(writeback) {
   // A NUL would cut the name short, and another file would be replaced.
   if (targetPath_.empty() || targetPath_.find('\0') != std::string::npos) {
     Raise(ErrorNumber::BadFileNameOrNumber, targetPath_);

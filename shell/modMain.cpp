@@ -1,6 +1,5 @@
 #include "shell/modMain.h"
 
-#include "convert/ConversionPolicy.h"
 #include "convert/ConversionRun.h"
 #include "convert/modCSS.h"
 #include "platform/Process.h"
@@ -30,8 +29,13 @@ void ExitProgram() {
 
 void RunConversion(const std::string& strSource, const std::string& strTarget,
                    const std::string& strStyle) {
-  convert::ConvertScene(objWordLists, strSource, strTarget, strStyle,
-                        convert::ConversionPolicy::ForThisMachine());
+  RunConversionWithPolicy(strSource, strTarget, strStyle,
+                          convert::ConversionPolicy::ForThisMachine());
+}
+
+void RunConversionWithPolicy(const std::string& strSource, const std::string& strTarget,
+                             const std::string& strStyle, const convert::ConversionPolicy& policy) {
+  convert::ConvertScene(objWordLists, strSource, strTarget, strStyle, policy);
 }
 
 const std::string& FailedRunPath(const platform::Error& error, const std::string& strSource,

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/ConversionPolicy.h"
 #include "platform/Error.h"
 #include "platform/FileSystemObject.h"
 #include "wordlists/WordLists.h"
@@ -35,6 +36,9 @@ void Main();
 // an earlier page at `strTarget` is then left as it was.
 void RunConversion(const std::string& strSource, const std::string& strTarget,
                    const std::string& strStyle);
+// The same as `policy` says; several may run at once.
+void RunConversionWithPolicy(const std::string& strSource, const std::string& strTarget,
+                             const std::string& strStyle, const convert::ConversionPolicy& policy);
 
 // The path that a failed run's `error` concerns, for telling a person: the page when the
 // page failed, the scene otherwise.

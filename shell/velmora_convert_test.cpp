@@ -483,8 +483,8 @@ TEST_F(ConvertProgramTest, APageNeverReplacesItsOwnSceneAndTheNextSceneConverts)
   const std::string refusal = "The page would replace its own scene (error 75)\n";
   const struct {
     std::vector<std::string> args;
-    std::string named;  // the page path the message names
-    bool posix = true;  // a spelling that Linux has
+    std::string named;    // the page path the message names
+    bool posix = true;    // a spelling that Linux has
     bool windows = true;  // a spelling that Windows has
   } cases[] = {
       {{"--output", "s.pov", "s.pov"}, "s.pov"},
@@ -756,6 +756,32 @@ TEST_F(ConvertProgramTest, OutputDirKeepsTheFoldersBelowTheCurrentOneAndNothingL
   ExpectPageShowsScene(ReadBytes(Work("site/pages/sub/deeper/c.pov.html")),
                        ReadBytes(Work("sub/deeper/c.pov")));
   EXPECT_FALSE(fs::exists(Work("a.pov.html")));
+}
+
+// A run of many scenes, some failing, on as many processors as the machine gives: every page
+// shows its scene, and the failures come in the order of the scenes.
+TEST_F(ConvertProgramTest, ManyScenesFailInTheirOrderAndTheRestGetTheirPages) {
+  std::vector<std::string> args = {"--output-dir", "site"};
+  std::string failures;
+  for (int i = 0; i < 80; ++i) {
+    const std::string scene = "scenes/" + std::to_string(i % 4) + "/" + std::to_string(i) + ".pov";
+    args.push_back(scene);
+    if (i % 9 == 4) {
+      failures += "velmora-convert: " + scene + ": File not found (error 53)\n";
+      continue;
+    }
+    fs::create_directories(fs::path(Work(scene)).parent_path());
+    WriteBytes(Work(scene), Repeated(kSceneBlock, 1000 + 4000 * (i % 5)));
+  }
+  Outcome outcome = Convert(args);
+  EXPECT_EQ(outcome.status, 1);
+  const testsupport::ConvertMessages messages = testsupport::SplitConvertMessages(outcome.err);
+  EXPECT_EQ(messages.failures, failures);
+  EXPECT_EQ(messages.summary, "velmora-convert: 71 pages written, 9 failed, T s");
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    if (!fs::exists(Work(args[i]))) continue;
+    ExpectPageShowsScene(ReadBytes(Work("site/" + args[i] + ".html")), ReadBytes(Work(args[i])));
+  }
 }
 
 TEST_F(ConvertProgramTest, TwoScenesForOnePageFailBeforeAnythingIsWritten) {
