@@ -31,7 +31,7 @@ class SceneReader {
   // such place in the text read, which goes on in the next (LineBuffer::LastLineGoesOn),
   // with its spaces kept. Both keep their memory for the next batch.
   ReadResult ReadBatch(std::size_t batchBytes, std::string& text, convert::LineBuffer& lines);
-  // The size of the scene file: all that is read of it.
+  // The size the scene file reports: all that is read of it, unless it is 0.
   std::uint64_t FileSize() const noexcept { return file_.Size(); }
   // The scene file as it was opened, which its page must never replace.
   const std::optional<platform::FileIdentity>& Identity() const noexcept {

@@ -173,15 +173,27 @@ std::size_t RunPlan(const ConvertPlan& plan, std::ostream& err, const ConsoleOpt
 }
 
 // The policy of the run of `plan`: `given`, or the one for this machine and the plan's
-// scenes; one scene at a time when the plan says so.
+// scenes; one scene at a time when its jobs may meet.
 convert::ConversionPolicy PolicyOf(const ConvertPlan& plan,
                                    const std::optional<convert::ConversionPolicy>& given) {
-  convert::ConversionPolicy policy =
-      given ? *given
-            : convert::ConversionPolicy::For(plan.oneAtATime ? 1 : plan.jobs.size(),
-                                             platform::ProcessorsAvailable());
-  if (plan.oneAtATime) policy.scenes = {};
+  const auto policyFor = [&](std::size_t sceneCount) {
+    return given ? *given
+                 : convert::ConversionPolicy::For(sceneCount, platform::ProcessorsAvailable());
+  };
+  convert::ConversionPolicy policy = policyFor(plan.jobs.size());
+  if (policy.scenes.workers > 0 && JobsMayMeet(plan.jobs)) {
+    policy = policyFor(1);
+    policy.scenes = {};
+  }
   return policy;
+}
+
+// Writes the text of --help or --version; 1 when it cannot be written (to a full disk,
+// say), which is no success.
+int ShowText(std::ostream& out, std::ostream& err, std::string_view text) {
+  if (out << text << std::flush) return 0;
+  err << kProgramName << ": cannot write to standard output\n";
+  return 1;
 }
 
 }  // namespace
@@ -195,18 +207,8 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
     return 2;
   }
   const ConvertOptions& line = parsed.options;
-  if (line.help) {
-    // A help text that cannot be written (to a full disk, say) is no success.
-    if (!(out << ConvertUsage() << std::flush)) {
-      err << kProgramName << ": cannot write to standard output\n";
-      return 1;
-    }
-    return 0;
-  }
-  if (line.version) {
-    out << kProgramName << " " << VELMORA_VERSION << "\n";
-    return 0;
-  }
+  if (line.help) return ShowText(out, err, ConvertUsage());
+  if (line.version) return ShowText(out, err, std::string(kProgramName) + " " VELMORA_VERSION "\n");
 
   try {
     modMain::Main();

@@ -63,10 +63,13 @@ TEST_F(ConvertCommandTest, HelpPrintsTheUsage) {
   EXPECT_TRUE(err_.str().empty());
 }
 
-TEST_F(ConvertCommandTest, HelpThatCannotBeWrittenFailsWithStatusOne) {
-  std::ostream unwritable(nullptr);
-  EXPECT_EQ(shell::RunConvertCommand({"--help"}, unwritable, err_), 1);
-  EXPECT_EQ(err_.str(), "velmora-convert: cannot write to standard output\n");
+TEST_F(ConvertCommandTest, HelpOrVersionThatCannotBeWrittenFailsWithStatusOne) {
+  for (const char* option : {"--help", "--version"}) {
+    err_.str({});
+    std::ostream unwritable(nullptr);
+    EXPECT_EQ(shell::RunConvertCommand({option}, unwritable, err_), 1) << option;
+    EXPECT_EQ(err_.str(), "velmora-convert: cannot write to standard output\n") << option;
+  }
 }
 
 TEST_F(ConvertCommandTest, EachSceneGetsItsPageBesideIt) {
@@ -191,6 +194,25 @@ TEST_F(ConvertCommandTest, ScenesConvertedAtOnceReportInTheirOrderAndWriteTheSam
           << inFlight << " scenes at once, " << ahead << " ahead, " << workers << " workers each, "
           << way.name;
     }
+  }
+}
+
+// A scene that is the page of a scene before it is converted from that new page, however
+// many scenes the policy converts at once.
+TEST_F(ConvertCommandTest, APageGivenAsASceneIsReadAfterTheSceneBeforeWroteIt) {
+  std::string scene;
+  for (int i = 0; i < 5000; ++i) scene += "sphere { " + std::to_string(i) + " }\r\n";
+  const std::string a = Scene("a.pov", scene);  // long enough to be converted last
+  const std::string b = Scene("b.pov");
+  for (unsigned inFlight : {0u, 4u}) {
+    WriteBytes(a + ".html", "an old page\r\n");
+    EXPECT_EQ(
+        shell::RunConvertCommand({a, a + ".html", b}, out_, err_, {}, ScenesAtOnce(inFlight, 8, 0)),
+        0)
+        << err_.str();
+    EXPECT_EQ(testsupport::PageText(ReadBytes(a + ".html.html")),
+              testsupport::PageLines(ReadBytes(a + ".html")))
+        << inFlight << " scenes at once";
   }
 }
 

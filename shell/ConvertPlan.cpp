@@ -125,14 +125,11 @@ bool MayBeWrittenByTheRun(fs::path scene) {
   return true;
 }
 
-// Whether some job of `jobs` may read what another writes: its scene is such a file, or a
-// page is a link, written through to a file that is not named as a page.
-bool JobsMayMeet(const std::vector<ConvertJob>& jobs) {
-  return std::any_of(jobs.begin(), jobs.end(), [](const ConvertJob& job) {
-    std::error_code error;
-    return MayBeWrittenByTheRun(platform::PathOf(job.scene)) ||
-           fs::is_symlink(platform::PathOf(job.page), error);
-  });
+// Whether `job` may read what another job writes, or write what another reads.
+bool JobMayMeetOthers(const ConvertJob& job) {
+  std::error_code error;
+  return MayBeWrittenByTheRun(platform::PathOf(job.scene)) ||
+         fs::is_symlink(platform::PathOf(job.page), error);
 }
 
 }  // namespace
@@ -155,8 +152,11 @@ ConvertPlan PlanConversions(const ConvertOptions& options) {
     }
   }
   if (options.outputDir) plan.problem = SharedPageOf(plan.jobs);
-  plan.oneAtATime = plan.jobs.size() > 1 && JobsMayMeet(plan.jobs);
   return plan;
+}
+
+bool JobsMayMeet(const std::vector<ConvertJob>& jobs) {
+  return std::any_of(jobs.begin(), jobs.end(), JobMayMeetOthers);
 }
 
 }  // namespace shell

@@ -27,10 +27,6 @@ struct ConvertPlan {
   std::vector<ConvertJob> jobs;
   std::vector<platform::Error> failures;  // folders that could not be searched
   std::string problem;                    // "PATH: reason", nothing converted then
-  // A scene may be a file the run writes (a page or a stylesheet, or reached through a link
-  // the run writes through): the jobs run one after another, so that each reads what the
-  // jobs before it left.
-  bool oneAtATime = false;
 };
 
 // The jobs of `options`: each scene's page beside it, at --output, or under --output-dir
@@ -39,5 +35,11 @@ struct ConvertPlan {
 // one page under --output-dir are the plan's problem. Raises 52 for a name that the system
 // cannot take.
 ConvertPlan PlanConversions(const ConvertOptions& options);
+
+// Whether a job of `jobs` (a plan's, whose every path the system can name) may read what
+// another writes: its scene may be a page or a stylesheet (by its name, or through a link),
+// or a page is a link, written through to whatever it names. Such jobs run one after
+// another, so that each reads what the jobs before it left.
+bool JobsMayMeet(const std::vector<ConvertJob>& jobs);
 
 }  // namespace shell

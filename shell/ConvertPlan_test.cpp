@@ -212,19 +212,16 @@ TEST(ConvertPlan, JobsThatMayReadWhatOthersWriteRunOneAtATime) {
   testsupport::WriteBytes(folder.File("b.pov"), "");
   const struct {
     std::vector<std::string> scenes;
-    bool oneAtATime;
+    bool mayMeet;
   } cases[] = {
-      {{"a.pov", "b.pov", "missing.pov"}, false},
-      {{"a.pov"}, false},
-      {{"a.pov", "a.pov.html"}, true},
-      {{"a.pov", "sub/PAGE.HTML"}, true},
-      {{"a.pov", "velmora.css"}, true},
+      {{"a.pov", "b.pov", "missing.pov"}, false}, {{"a.pov", "a.pov.html"}, true},
+      {{"a.pov", "sub/PAGE.HTML"}, true},         {{"a.pov", "velmora.css"}, true},
       {{"Velmora.CSS", "a.pov"}, true},
   };
   for (const auto& c : cases) {
     shell::ConvertOptions options;
     for (const std::string& scene : c.scenes) options.scenes.push_back(folder.File(scene));
-    EXPECT_EQ(shell::PlanConversions(options).oneAtATime, c.oneAtATime)
+    EXPECT_EQ(shell::JobsMayMeet(shell::PlanConversions(options).jobs), c.mayMeet)
         << testing::PrintToString(c.scenes);
   }
 
@@ -241,7 +238,8 @@ TEST(ConvertPlan, JobsThatMayReadWhatOthersWriteRunOneAtATime) {
     fs::create_symlink(l.target, folder.File(l.link));
     shell::ConvertOptions options;
     for (const std::string& scene : l.scenes) options.scenes.push_back(folder.File(scene));
-    EXPECT_TRUE(shell::PlanConversions(options).oneAtATime) << l.link << " -> " << l.target;
+    EXPECT_TRUE(shell::JobsMayMeet(shell::PlanConversions(options).jobs))
+        << l.link << " -> " << l.target;
   }
 }
 

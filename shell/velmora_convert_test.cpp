@@ -197,6 +197,23 @@ TEST_F(ConvertProgramTest, RandomBytesConvertWithoutLoss) {
   }
 }
 
+TEST_F(ConvertProgramTest, SceneThatReportsNoSizeIsConvertedToItsEnd) {
+#ifdef _WIN32
+  GTEST_SKIP() << kPosixOnly;
+#else
+  // Files of the process table report a size of 0 whatever they hold; this one holds the
+  // same text however often it is read.
+  const std::string scene = "/proc/filesystems";
+  if (!fs::exists(scene)) GTEST_SKIP() << "no process table here";
+  Outcome outcome = Convert({"--output=page.html", scene});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  const std::string text = ReadBytes(scene);
+  ASSERT_FALSE(text.empty());
+  ExpectPageShowsScene(ReadBytes(Work("page.html")), text);
+#endif
+}
+
 TEST_F(ConvertProgramTest, SceneThatIsASymbolicLinkConvertsTheFileItNamesAndKeepsTheLink) {
   if (testsupport::kOnWindows) GTEST_SKIP() << testsupport::kNoSymbolicLinksUnderWine;
   fs::create_directory(Work("real"));
@@ -536,14 +553,16 @@ TEST_F(ConvertProgramTest, AFileNameCannotForgeASecondLineOnStandardError) {
   EXPECT_EQ(outcome.err, Error53Line(R"(a\nvelmora-convert: b.pov: Done (error 0)\x0D\x7F\.pov)"));
 }
 
-TEST_F(ConvertProgramTest, HelpOnAFullDeviceFailsWithStatusOne) {
+TEST_F(ConvertProgramTest, HelpOrVersionOnAFullDeviceFailsWithStatusOne) {
 #ifdef _WIN32
   GTEST_SKIP() << kPosixOnly;
 #else
-  Outcome outcome = Convert({"--help"}, {.stdoutPath = "/dev/full"});
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err, "velmora-convert: cannot write to standard output\n");
-  EXPECT_EQ(Convert({"--help"}).status, 0);
+  for (const char* option : {"--help", "--version"}) {
+    Outcome outcome = Convert({option}, {.stdoutPath = "/dev/full"});
+    EXPECT_EQ(outcome.status, 1) << option;
+    EXPECT_EQ(outcome.err, "velmora-convert: cannot write to standard output\n") << option;
+    EXPECT_EQ(Convert({option}).status, 0) << option;
+  }
 #endif
 }
 
