@@ -31,8 +31,10 @@ struct PipelineSettings {
 // calling thread, in the order they were read. A slot is read into again only once it was
 // consumed, so at most `slotCount` items are in memory at once. With no workers or one slot (or
 // no thread to be had) each item goes through the three steps on the calling thread, with
-// slot 0. The first exception from any step ends the work; every thread is joined before it
-// is passed on.
+// slot 0. A worker short of memory (std::bad_alloc or error 7) leaves its item to the calling
+// thread and ends; the calling thread works that item, and every item once no worker is
+// left. Any other exception from any step, or one from the calling thread's own work, ends
+// the work; every thread is joined before it is passed on.
 void RunPipeline(const PipelineSettings& settings, const std::function<bool(std::size_t)>& read,
                  const std::function<void(std::size_t)>& work,
                  const std::function<void(std::size_t)>& consume);
