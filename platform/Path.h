@@ -27,10 +27,6 @@ std::string Utf8Of(const std::filesystem::path& path);
 // it meanwhile, as on other systems.
 std::FILE* OpenForReading(std::string_view utf8Path);
 
-// A new file at `utf8Path` opened for writing bytes, never an existing one: the file, or
-// nullptr with errno set (EEXIST when the name is taken).
-std::FILE* CreateNewFile(std::string_view utf8Path);
-
 // What the system tells of an open file.
 struct OpenFileStatus {
   bool regular = false;  // a regular file, not a folder, a device, a FIFO or a socket

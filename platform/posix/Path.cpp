@@ -11,10 +11,6 @@ std::FILE* OpenForReading(std::string_view utf8Path) {
   return std::fopen(std::string(utf8Path).c_str(), "rb");
 }
 
-std::FILE* CreateNewFile(std::string_view utf8Path) {
-  return std::fopen(std::string(utf8Path).c_str(), "wbx");
-}
-
 std::optional<OpenFileStatus> StatusOfOpenFile(std::FILE* file) {
   struct stat status;
   if (fstat(fileno(file), &status) != 0) return std::nullopt;

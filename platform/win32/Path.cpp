@@ -66,13 +66,6 @@ std::FILE* OpenForReading(std::string_view utf8Path) {
   return StreamOf(fd, "rb");
 }
 
-std::FILE* CreateNewFile(std::string_view utf8Path) {
-  // The C library here knows no "x" mode; the exclusive create is asked of the system.
-  return StreamOf(_wopen(PathOf(utf8Path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                         _S_IREAD | _S_IWRITE),
-                  "wb");
-}
-
 std::optional<OpenFileStatus> StatusOfOpenFile(std::FILE* file) {
   struct _stat64 status;
   if (_fstat64(_fileno(file), &status) != 0) return std::nullopt;
