@@ -10,7 +10,9 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <set>
@@ -27,6 +29,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -502,6 +505,138 @@ TEST_F(ConvertProgramTest, APageNeverReplacesItsOwnSceneAndTheNextSceneConverts)
   EXPECT_EQ(ReadBytes(Work("s.pov")), scene);
   EXPECT_EQ(testsupport::PageText(ReadBytes(Work("next.pov.html"))),
             std::vector<std::string>{"sphere { 0, 1 }"});
+}
+
+#ifndef _WIN32
+// Plants a link to "victim" where a copied stylesheet used to wait before it was named: a
+// hidden name made of the program's process number, which the program then keeps.
+bool PlantLinkAtTheStylesheetsOldWorkingName() {
+  const std::string name = "css/.velmora.css.new-" + std::to_string(getpid());
+  return symlink("victim", name.c_str()) == 0;
+}
+
+// The user and group that own what another user leaves in a shared folder.
+struct OtherUser {
+  uid_t user = 0;
+  gid_t group = 0;
+};
+
+std::optional<OtherUser> Nobody() {
+  const passwd* entry = getpwnam("nobody");
+  if (!entry) return std::nullopt;
+  return OtherUser{entry->pw_uid, entry->pw_gid};
+}
+#endif
+
+// Links that others plant, and scenes of the same run, never have a page or a stylesheet
+// written over a file the person running the program did not mean: the victim keeps its
+// bytes (or is never made), and the line printed says why.
+TEST_F(ConvertProgramTest, NoPageOrStylesheetLandsOnAFileThroughAPlantedLinkOrOverAScene) {
+#ifdef _WIN32
+  GTEST_SKIP() << testsupport::kNoSymbolicLinksUnderWine;
+#else
+  const std::optional<OtherUser> nobody = Nobody();
+  const bool asRoot = geteuid() == 0 && nobody;
+  // A folder writable by all and sticky, as /tmp is, owned by root or by `owner`.
+  auto sharedFolder = [&](const std::string& name, std::optional<OtherUser> owner) {
+    fs::create_directory(Work(name));
+    fs::permissions(Work(name), fs::perms::all | fs::perms::sticky_bit);
+    if (owner) {
+      ASSERT_EQ(chown(Work(name).c_str(), owner->user, owner->group), 0);
+    }
+  };
+  // A link `name` -> `to` owned by `owner`.
+  auto linkOf = [&](const std::string& name, const std::string& to, OtherUser owner) {
+    fs::create_symlink(to, Work(name));
+    ASSERT_EQ(lchown(Work(name).c_str(), owner.user, owner.group), 0);
+  };
+  const std::string foreignLink =
+      ": Target is a link owned by another user in a shared folder (error 70)\n";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;  // the scene is `folder`/s.pov, the victim `folder`/victim
+    std::string folder;
+    std::vector<std::string> options;
+    RunOptions run;
+    bool root;             // plants as another user, which only root can do
+    std::string failures;  // the lines printed
+    bool victimExists = true;
+  } cases[] = {
+      {"a link at the stylesheet's old working name",
+       [&] { fs::create_directory(Work("css")); },
+       "css",
+       {"--copy-stylesheet"},
+       {.prepare = PlantLinkAtTheStylesheetsOldWorkingName},
+       false,
+       ""},
+      {"another user's link in a shared folder",
+       [&] {
+         sharedFolder("shared", std::nullopt);
+         linkOf("shared/s.pov.html", "victim", *nobody);
+       },
+       "shared",
+       {},
+       {},
+       true,
+       "velmora-convert: shared/s.pov.html" + foreignLink},
+      {"another user's dangling link in a shared folder, where it chose",
+       [&] {
+         sharedFolder("dangling", std::nullopt);
+         linkOf("dangling/s.pov.html", "victim", *nobody);
+       },
+       "dangling",
+       {},
+       {},
+       true,
+       "velmora-convert: dangling/s.pov.html" + foreignLink,
+       false},
+      {"one's own link on to another user's link in a shared folder",
+       [&] {
+         sharedFolder("hops", std::nullopt);
+         linkOf("hops/hop", "victim", *nobody);
+         fs::create_symlink("hop", Work("hops/s.pov.html"));
+       },
+       "hops",
+       {},
+       {},
+       true,
+       "velmora-convert: hops/s.pov.html" + foreignLink},
+  };
+  bool skipped = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.root && !asRoot) {
+      skipped = true;
+      continue;
+    }
+    c.plant();
+    WriteBytes(Work(c.folder + "/s.pov"), kSceneBlock);
+    if (c.victimExists) WriteBytes(Work(c.folder + "/victim"), "precious\n");
+    std::vector<std::string> args = c.options;
+    args.push_back(c.folder + "/s.pov");
+    Outcome outcome = Convert(args, c.run);
+    EXPECT_EQ(outcome.status, c.failures.empty() ? 0 : 1) << outcome.err;
+    EXPECT_EQ(testsupport::SplitConvertMessages(outcome.err).failures, c.failures);
+    if (c.victimExists) {
+      EXPECT_EQ(ReadBytes(Work(c.folder + "/victim")), "precious\n");
+    } else {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(Work(c.folder + "/victim"))));
+    }
+  }
+  // The stylesheet was copied as a file of its own all the same.
+  EXPECT_EQ(fs::symlink_status(Work("css/velmora.css")).type(), fs::file_type::regular);
+  EXPECT_EQ(ReadBytes(Work("css/velmora.css")), ReadBytes(programFolder_.File("velmora.css")));
+
+  // A link in a shared folder is followed when it is the folder owner's own.
+  if (asRoot) {
+    sharedFolder("owned", nobody);
+    linkOf("owned/s.pov.html", "page.html", *nobody);
+    WriteBytes(Work("owned/s.pov"), kSceneBlock);
+    ASSERT_EQ(Convert({"owned/s.pov"}).status, 0);
+    ExpectPageShowsScene(ReadBytes(Work("owned/page.html")), ReadBytes(Work("owned/s.pov")));
+  }
+  if (skipped) GTEST_SKIP() << "links of another user in a shared folder are made only by root";
+#endif
 }
 
 TEST_F(ConvertProgramTest, ASourceThatIsNoFileIsReportedForWhatItIs) {
