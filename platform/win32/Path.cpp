@@ -97,4 +97,14 @@ std::optional<FileIdentity> IdentityOfFile(const std::filesystem::path& path) {
   return identity;
 }
 
+// The system checks the right to add a file to the folder as the folder is opened for it.
+bool FolderTakesNewFiles(std::string_view utf8Path) {
+  HANDLE handle = CreateFileW(PathOf(utf8Path).c_str(), FILE_ADD_FILE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(handle);
+  return true;
+}
+
 }  // namespace platform
