@@ -68,6 +68,8 @@ int main(int argc, char** argv) {
   Stage read{"read scene"}, highlight{"highlight"}, pageText{"page text"}, whole{"whole run"};
   try {
     modMain::Main();
+    // Made once, as a run makes it.
+    const modVELMORA::HighlighterDefinition definition(modMain::objWordLists);
     // Kept from run to run, as a run's batches keep their memory from batch to batch: the
     // best time of a stage is then its work, not the system's first touch of its memory.
     std::list<LineBatch> batches;
@@ -87,7 +89,7 @@ int main(int argc, char** argv) {
         modVELMORA::OpenSpans open;
         for (LineBatch& batch : batches) {
           batch.highlighted.Reuse();
-          open = modVELMORA::HighlightLines(batch.scene, open, batch.highlighted);
+          open = modVELMORA::HighlightLines(definition, batch.scene, open, batch.highlighted);
         }
       });
       pageText.Time([&] {
@@ -100,7 +102,9 @@ int main(int argc, char** argv) {
         for (const LineBatch& batch : batches)
           convert::WritePageLines(batch.highlighted, room.get());
       });
-      whole.Time([&] { convert::ConvertScene(scene, page, "velmora.css", oneCore); });
+      whole.Time([&] {
+        convert::ConvertScene(modMain::objWordLists, scene, page, "velmora.css", oneCore);
+      });
     }
   } catch (const platform::Error& error) {
     std::fprintf(stderr, "convert_stages: %s (error %d)\n", error.Description().c_str(),

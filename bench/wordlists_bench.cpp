@@ -61,9 +61,10 @@ void WriteListFile(const fs::path& path, const std::vector<std::string>& words) 
 void BM_LoadAndSortKeywordFile(benchmark::State& state) {
   ScratchProgramFolder folder;
   WriteListFile(folder.File("keywords.txt"), ShuffledWords(kListEntries));
+  wordlists::WordLists lists;
   for (auto _ : state) {
-    modKeywords::LoadKeywords();
-    benchmark::DoNotOptimize(modKeywords::strKeywords.data());
+    modKeywords::LoadKeywords(lists);
+    benchmark::DoNotOptimize(lists.strKeywords().data());
   }
   state.SetItemsProcessed(state.iterations() * kListEntries);
 }
@@ -83,8 +84,8 @@ void BM_SortArray(benchmark::State& state) {
 BENCHMARK(BM_SortArray)->Unit(benchmark::kMillisecond);
 
 // Words as a scene's text offers them: keywords, and about as many names that are not.
-std::vector<std::string> SceneWords() {
-  const std::vector<std::string> keywords = modKeywords::strKeywords;
+std::vector<std::string> SceneWords(const wordlists::WordLists& lists) {
+  const std::vector<std::string>& keywords = lists.strKeywords();
   std::vector<std::string> words;
   std::mt19937 random(7);
   for (int i = 0; i < 4096; ++i) {
@@ -94,12 +95,12 @@ std::vector<std::string> SceneWords() {
   return words;
 }
 
-// A million keyword lookups in the list that is loaded.
-void LookUpSceneWords(benchmark::State& state) {
-  const std::vector<std::string> words = SceneWords();
+// A million keyword lookups in the keyword list of `lists`.
+void LookUpSceneWords(benchmark::State& state, const wordlists::WordLists& lists) {
+  const std::vector<std::string> words = SceneWords(lists);
   for (auto _ : state) {
     int found = 0;
-    for (int i = 0; i < kLookups; ++i) found += modKeywords::IsKeyword(words[i & 4095]);
+    for (int i = 0; i < kLookups; ++i) found += lists.IsKeyword(words[i & 4095]);
     benchmark::DoNotOptimize(found);
   }
   state.SetItemsProcessed(state.iterations() * kLookups);
@@ -107,27 +108,30 @@ void LookUpSceneWords(benchmark::State& state) {
 
 void BM_IsKeywordDefaultList(benchmark::State& state) {
   ScratchProgramFolder folder;
-  modKeywords::LoadKeywords();
-  LookUpSceneWords(state);
+  wordlists::WordLists lists;
+  modKeywords::LoadKeywords(lists);
+  LookUpSceneWords(state, lists);
 }
 BENCHMARK(BM_IsKeywordDefaultList)->Unit(benchmark::kMillisecond);
 
 void BM_IsKeywordLargeList(benchmark::State& state) {
   ScratchProgramFolder folder;
   WriteListFile(folder.File("keywords.txt"), ShuffledWords(kListEntries));
-  modKeywords::LoadKeywords();
-  LookUpSceneWords(state);
+  wordlists::WordLists lists;
+  modKeywords::LoadKeywords(lists);
+  LookUpSceneWords(state, lists);
 }
 BENCHMARK(BM_IsKeywordLargeList)->Unit(benchmark::kMillisecond);
 
 void BM_IsOperatorOneCharacter(benchmark::State& state) {
   ScratchProgramFolder folder;
-  modOperators::LoadOperators();
+  wordlists::WordLists lists;
+  modOperators::LoadOperators(lists);
   const std::string scene = "sphere { <0, 1, 0>, 1 } // unit ball\r\n#declare R = 2*pi/3;";
   for (auto _ : state) {
     int found = 0;
     for (int i = 0; i < kLookups; ++i) {
-      found += modOperators::IsOperator(std::string_view(&scene[i % scene.size()], 1));
+      found += lists.IsOperator(std::string_view(&scene[i % scene.size()], 1));
     }
     benchmark::DoNotOptimize(found);
   }

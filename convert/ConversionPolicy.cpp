@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Workers.h"
+#include "platform/PendingFiles.h"
 
 namespace convert {
 namespace {
@@ -11,18 +11,48 @@ namespace {
 constexpr unsigned kMostWorkers = 6;
 // Batches read ahead of the workers and waiting for the writer, beside one per worker.
 constexpr std::size_t kBatchesBesideWorkers = 4;
+// The share of the slots the consumer frees before it wakes the reader.
+constexpr std::size_t kSlotsPerWake = 4;
+// Past a few scenes at once the file system, which takes their pages' writes, is what they
+// would all wait for. Each holds one temporary file at a time.
+constexpr unsigned kMostScenesInFlight = 16;
+static_assert(kMostScenesInFlight < platform::kMostPendingFiles,
+              "a scene's temporary file, and a stylesheet's, are never refused");
+// Scenes converted ahead of the one to be reported next, for each scene in flight.
+constexpr std::size_t kScenesAheadOfEach = 4;
+
+platform::PipelineSettings PipelineOf(unsigned workers, std::size_t slots) {
+  return {.slotCount = slots,
+          .workers = workers,
+          .wakeBatch = std::max<std::size_t>(1, slots / kSlotsPerWake)};
+}
 
 }  // namespace
 
+platform::PipelineSettings ConversionPolicy::PipelineFor(std::uint64_t sceneBytes) const {
+  if (sceneBytes <= std::uint64_t{batchesWithoutThreads} * batchBytes) return {};
+  return pipeline;
+}
+
+ConversionPolicy ConversionPolicy::For(std::size_t sceneCount, unsigned processors) {
+  processors = std::max(processors, 1u);
+  const unsigned inFlight =
+      static_cast<unsigned>(std::min<std::size_t>({sceneCount, processors, kMostScenesInFlight}));
+  // The thread that converts a scene writes its page; on a processor of its own it does
+  // everything.
+  const unsigned perScene = processors / std::max(inFlight, 1u);
+  ConversionPolicy policy = WithWorkers(std::min(perScene - 1, kMostWorkers));
+  if (inFlight > 1) policy.scenes = PipelineOf(inFlight, inFlight * kScenesAheadOfEach);
+  return policy;
+}
+
 ConversionPolicy ConversionPolicy::ForThisMachine() {
-  // The calling thread writes the page; on one processor it does everything.
-  return WithWorkers(std::min(platform::ProcessorsAvailable() - 1, kMostWorkers));
+  return For(1, platform::ProcessorsAvailable());
 }
 
 ConversionPolicy ConversionPolicy::WithWorkers(unsigned workers) {
   ConversionPolicy policy;
-  policy.workers = workers;
-  policy.batchesInFlight = workers == 0 ? 1 : workers + kBatchesBesideWorkers;
+  policy.pipeline = PipelineOf(workers, workers == 0 ? 1 : workers + kBatchesBesideWorkers);
   return policy;
 }
 

@@ -1,6 +1,5 @@
 #include "convert/ConversionRun.h"
 
-#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <new>
@@ -53,26 +52,24 @@ struct LineBatch {
   modVELMORA::OpenSpans exit;
   PageText page;
 
-  void Highlight(modVELMORA::OpenSpans open) {
+  void Highlight(const modVELMORA::HighlighterDefinition& definition, modVELMORA::OpenSpans open) {
     highlighted.Reuse();
     entry = open;
-    exit = modVELMORA::HighlightLines(scene, open, highlighted);
+    exit = modVELMORA::HighlightLines(definition, scene, open, highlighted);
     page.Fill(highlighted);
   }
 };
 
 // Streams the scene into the page between its head and tail; false when the scene turned
 // out not to be UTF-8, so that the page must be begun again.
-bool WriteBody(modFileIO::SceneReader& scene, platform::TextOutputFile& page,
-               const ConversionPolicy& policy) {
-  // Threads cost more than they save on a scene of a batch or two.
-  const unsigned workers = scene.FileSize() > 2 * policy.batchBytes ? policy.workers : 0;
-  std::vector<LineBatch> batches(workers > 0 ? std::max<std::size_t>(policy.batchesInFlight, 2)
-                                             : 1);
+bool WriteBody(const modVELMORA::HighlighterDefinition& definition, modFileIO::SceneReader& scene,
+               platform::TextOutputFile& page, const ConversionPolicy& policy) {
+  const platform::PipelineSettings pipeline = policy.PipelineFor(scene.FileSize());
+  std::vector<LineBatch> batches(pipeline.slotCount);
   std::atomic<bool> startOver = false;
   modVELMORA::OpenSpans open;  // what the batches written so far leave open
   platform::RunPipeline(
-      batches.size(), workers,
+      pipeline,
       [&](std::size_t slot) {
         LineBatch& batch = batches[slot];
         switch (scene.ReadBatch(policy.batchBytes, batch.text, batch.scene)) {
@@ -85,13 +82,13 @@ bool WriteBody(modFileIO::SceneReader& scene, platform::TextOutputFile& page,
       [&](std::size_t slot) {
         // Beside other batches, a batch is taken to start outside strings and comments,
         // as nearly every one does; on its own, what the one before left open is known.
-        batches[slot].Highlight(workers == 0 ? open : modVELMORA::OpenSpans{});
+        batches[slot].Highlight(definition, pipeline.workers == 0 ? open : modVELMORA::OpenSpans{});
       },
       [&](std::size_t slot) {
         LineBatch& batch = batches[slot];
         if (startOver) return;
         // A batch that really starts inside a string or comment is done again from there.
-        if (batch.entry != open) batch.Highlight(open);
+        if (batch.entry != open) batch.Highlight(definition, open);
         open = batch.exit;
         page.Write(batch.page.Text());
       });
@@ -100,8 +97,10 @@ bool WriteBody(modFileIO::SceneReader& scene, platform::TextOutputFile& page,
 
 }  // namespace
 
-void ConvertScene(const std::string& strSource, const std::string& strTarget,
-                  const std::string& strStyle, const ConversionPolicy& policy) {
+void ConvertScene(const wordlists::WordLists& lists, const std::string& strSource,
+                  const std::string& strTarget, const std::string& strStyle,
+                  const ConversionPolicy& policy) {
+  const modVELMORA::HighlighterDefinition definition(lists);
   modFileIO::SceneReader scene(strSource);
   try {
     std::optional<platform::ProtectedFile> ownScene;
@@ -109,11 +108,11 @@ void ConvertScene(const std::string& strSource, const std::string& strTarget,
     // Twice at most: a scene that is no UTF-8 after all is read again as Windows-1252, into
     // a page begun again.
     for (;;) {
-      platform::TextOutputFile page(strTarget, ownScene);
+      platform::TextOutputFile page(strTarget, ownScene, policy.writeback);
       std::string text;
       AppendPageHead(text, strStyle);
       page.Write(text);
-      if (!WriteBody(scene, page, policy)) continue;
+      if (!WriteBody(definition, scene, page, policy)) continue;
       text.clear();
       AppendPageTail(text);
       page.Write(text);

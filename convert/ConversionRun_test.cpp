@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,11 @@ convert::ConversionPolicy Batches(std::size_t batchBytes, unsigned workers) {
 
 class ConversionRunTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { testsupport::LoadDefaultLists(); }
-
   // Converts `scene` (the bytes of a scene file) and returns the page's bytes.
   std::string Convert(std::string_view scene, const convert::ConversionPolicy& policy = {},
                       const std::string& style = "velmora.css") {
     WriteBytes(Scene(), scene);
-    convert::ConvertScene(Scene(), Page(), style, policy);
+    convert::ConvertScene(testsupport::DefaultLists(), Scene(), Page(), style, policy);
     return ReadBytes(Page());
   }
   std::string Scene() const { return folder_.File("scene.pov"); }
@@ -76,6 +75,40 @@ TEST_F(ConversionRunTest, EveryBatchSizeGivesTheSamePage) {
   }
 }
 
+// However the policy runs a scene that replaces its page (on the calling thread or on workers,
+// with one batch or many in flight, waking the reader at every batch or seldom, starting the
+// page's disk writes at every write or never), the page is the same.
+TEST_F(ConversionRunTest, EveryPolicyGivesTheSamePage) {
+  std::string scene;
+  for (int i = 0; i < 2000; ++i) {
+    scene += "/* \"" + std::to_string(i) + "\r\n */ sphere { <" + std::to_string(i) + ", 1> }\r\n";
+  }
+  const std::string expected = Convert(scene);
+  auto policy = [](unsigned workers, std::size_t slots, std::size_t wakeBatch,
+                   std::uint64_t writebackStep) {
+    convert::ConversionPolicy policy = Batches(512, workers);
+    policy.batchesWithoutThreads = 0;
+    policy.pipeline.slotCount = slots;
+    policy.pipeline.wakeBatch = wakeBatch;
+    policy.writeback.step = writebackStep;
+    return policy;
+  };
+  const convert::ConversionPolicy policies[] = {
+      policy(0, 1, 1, 0),
+      policy(3, 1, 1, 1 << 10),
+      policy(3, 2, 1, 0),
+      policy(3, 7, 7, 16 << 10),
+      policy(1, 9, 2, std::numeric_limits<std::uint64_t>::max()),
+      policy(6, 10, 1, 1 << 20),
+  };
+  for (const convert::ConversionPolicy& p : policies) {
+    ASSERT_EQ(Convert(scene, p), expected)
+        << p.pipeline.workers << " workers, " << p.pipeline.slotCount
+        << " slots, reader woken every " << p.pipeline.wakeBatch << ", writeback every "
+        << p.writeback.step;
+  }
+}
+
 // The first byte that is no UTF-8 comes after many batches were written: the page is begun
 // again and holds the Windows-1252 reading alone.
 TEST_F(ConversionRunTest, ASceneThatIsNoUtf8AfterAllGetsAPageOfItsWindows1252Reading) {
@@ -116,18 +149,24 @@ TEST_F(ConversionRunTest, FailedRunLeavesTheEarlierPageAsItWas) {
   };
   WriteBytes(Scene(), "later\r\n");
   for (const Case& c : cases) {
-    EXPECT_EQ(ErrorNumberOf([&] { convert::ConvertScene(Scene(), c.target, "velmora.css", {}); }),
+    EXPECT_EQ(ErrorNumberOf([&] {
+                convert::ConvertScene(testsupport::DefaultLists(), Scene(), c.target, "velmora.css",
+                                      {});
+              }),
               c.number)
         << c.target;
   }
   EXPECT_TRUE(fs::is_directory(folder_.Path() / "folder.html"));
   EXPECT_EQ(ErrorNumberOf([&] {
-              convert::ConvertScene(folder_.File("missing.pov"), Page(), "velmora.css", {});
+              convert::ConvertScene(testsupport::DefaultLists(), folder_.File("missing.pov"),
+                                    Page(), "velmora.css", {});
             }),
             platform::ErrorNumber::FileNotFound);
 
   fs::permissions(Page(), fs::perms::owner_read | fs::perms::group_read);
-  EXPECT_EQ(ErrorNumberOf([&] { convert::ConvertScene(Scene(), Page(), "", {}); }),
+  EXPECT_EQ(ErrorNumberOf([&] {
+              convert::ConvertScene(testsupport::DefaultLists(), Scene(), Page(), "", {});
+            }),
             platform::ErrorNumber::PermissionDenied);
   EXPECT_EQ(ReadBytes(Page()), earlier);
   EXPECT_EQ(testsupport::FileNames(folder_.Path()),

@@ -136,15 +136,51 @@ std::string_view AttributeTextOf(const char& c) {
   }
 }
 
-// The style reference goes into the page as typed: escaped for its attribute value and
-// encoded for the page's code page.
+// True for the bytes of a reference that a browser would take otherwise than typed: the
+// control bytes (but the line ends, which the attribute escapes) and DEL.
+bool IsControlByte(unsigned char byte) {
+  return (byte < 0x20 && byte != '\r' && byte != '\n') || byte == 0x7F;
+}
+
+// Appends `byte` as "%XX", which a browser resolves to the same byte.
+void AppendPercentEncoded(std::string& out, unsigned char byte) {
+  constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+  out.push_back('%');
+  out.push_back(kHexDigits[byte >> 4]);
+  out.push_back(kHexDigits[byte & 0xF]);
+}
+
+// Appends the character beyond ASCII at `pos` as page text, or the byte there percent-encoded
+// when it begins no UTF-8 character, and steps past it.
+void AppendReferenceCharacter(std::string& out, std::string_view text, std::size_t& pos) {
+  std::size_t next = pos;
+  const char32_t codePoint = platform::NextCodePoint(text, next);
+  // Such a character takes two bytes at least: a single byte taken is one that is no UTF-8.
+  if (next == pos + 1) {
+    AppendPercentEncoded(out, static_cast<unsigned char>(text[pos]));
+  } else {
+    AppendCodePoint(out, codePoint);
+  }
+  pos = next;
+}
+
+// The style reference goes into the page as typed: escaped for its attribute value, encoded
+// for the page's code page, and percent-encoded where a browser would drop or change a byte
+// (its leading and trailing spaces among them), so that it requests exactly what was typed.
 void AppendAttributeValue(std::string& out, std::string_view text) {
+  const std::size_t innerStart = std::min(text.find_first_not_of(' '), text.size());
+  const std::size_t innerEnd = innerStart == text.size() ? 0 : text.find_last_not_of(' ') + 1;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    const bool outerSpace = byte == ' ' && (pos < innerStart || pos >= innerEnd);
+    if (outerSpace || IsControlByte(byte)) {
+      AppendPercentEncoded(out, byte);
+      ++pos;
+    } else if (byte < 0x80) {
       out.append(AttributeTextOf(text[pos++]));
     } else {
-      AppendCodePoint(out, platform::NextCodePoint(text, pos));
+      AppendReferenceCharacter(out, text, pos);
     }
   }
 }

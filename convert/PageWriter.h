@@ -12,7 +12,8 @@
 namespace convert {
 
 // Appends the page's lines up to "<pre>", linking the stylesheet `styleHref` (no link line
-// when it is empty; "&", "<", ">", '"' and line ends escaped in it).
+// when it is empty; "&", "<", ">", '"' and line ends escaped in it, control bytes, DEL, bytes
+// that are no UTF-8 and leading and trailing spaces percent-encoded).
 void AppendPageHead(std::string& out, std::string_view styleHref);
 
 // The most page text the lines of `highlighted` can make: the room WritePageLines needs.

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace std::literals;
+
 // The page for the highlighted `lines`.
 std::string Page(const std::vector<std::string>& lines, const std::string& href) {
   std::string page;
@@ -46,7 +48,17 @@ TEST(PageWriterTest, LinkLineCarriesTheReferenceAsTypedAndNothingMore) {
   };
   const Case cases[] = {
       {"", "<title>Title</title>"},
-      {" ", R"(<link rel="stylesheet" href=" " type="text/css">)"},
+      {" ", R"(<link rel="stylesheet" href="%20" type="text/css">)"},
+      {"  my style.css  ",
+       R"(<link rel="stylesheet" href="%20%20my style.css%20%20" type="text/css">)"},
+      {" \t ", R"(<link rel="stylesheet" href="%20%09%20" type="text/css">)"},
+      {"\0\x01"
+       "a\tb\x1F\x7F.css"s,
+       R"(<link rel="stylesheet" href="%00%01a%09b%1F%7F.css" type="text/css">)"},
+      {"caf\xE9\xFF.css", R"(<link rel="stylesheet" href="caf%E9%FF.css" type="text/css">)"},
+      {"\xE2\x82x\xC3", R"(<link rel="stylesheet" href="%E2%82x%C3" type="text/css">)"},
+      {"\xEF\xBF\xBD\xC3\xA9\x80",
+       "<link rel=\"stylesheet\" href=\"&#65533;\xE9%80\" type=\"text/css\">"},
       {R"(a"b&c<d>e)",
        R"(<link rel="stylesheet" href="a&quot;b&amp;c&lt;d&gt;e" type="text/css">)"},
       {R"("><script>alert(1)</script><x y=")",

@@ -27,7 +27,7 @@ class SceneReader {
   // of the scene: at least `batchBytes` of scene text where the scene has that much left,
   // however long its last line. Both keep their memory for the next batch.
   ReadResult ReadBatch(std::size_t batchBytes, std::string& text, convert::LineBuffer& lines);
-  // The size of the scene file: all that is read of it.
+  // The size the scene file reports: all that is read of it, unless it is 0.
   std::uint64_t FileSize() const noexcept { return file_.Size(); }
   // The scene file as it was opened, which its page must never replace.
   const std::optional<platform::FileIdentity>& Identity() const noexcept {

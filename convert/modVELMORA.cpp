@@ -10,8 +10,6 @@
 #include "convert/modConstants.h"
 #include "platform/Error.h"
 #include "platform/TextCodec.h"
-#include "wordlists/modKeywords.h"
-#include "wordlists/modOperators.h"
 
 namespace modVELMORA {
 namespace {
@@ -63,58 +61,16 @@ char LeadByteOf(std::string_view word) {
   return looked.empty() ? ' ' : looked.front();
 }
 
-// How the steps can treat a character outside strings and comments, by its first byte.
-enum class Kind : unsigned char {
-  // A quote, "/", a brace, or a byte beyond ASCII: any step may act on it.
-  Other,
-  // It can only join the pending word: no quote, comment or brace step acts on it.
-  WordOnly,
-  // An operator that no quote, comment or brace step acts on.
-  PlainOperator,
-};
-
-// What the operator list answers for the ASCII characters and the empty text, asked once a
-// run: the list does not change while a run lasts, and nearly every character is asked about.
-// It is also the one place that tells which characters may skip the quote, comment and brace
-// steps.
-class CharacterKinds {
- public:
-  CharacterKinds() {
-    for (std::size_t c = 0; c < kAscii; ++c) {
-      const char text = static_cast<char>(c);
-      isOperator_[c] = modOperators::IsOperator(std::string_view(&text, 1));
-      const bool anEarlierStepMayAct = c == '"' || c == '/' || c == '{' || c == '}';
-      if (!anEarlierStepMayAct) kinds_[c] = isOperator_[c] ? Kind::PlainOperator : Kind::WordOnly;
-    }
-    emptyTextIsOperator_ = modOperators::IsOperator({});
-  }
-
-  // True when the operator list holds `strChar`: one character, or the empty text.
-  bool IsOperator(std::string_view strChar) const {
-    if (strChar.size() == 1 && ByteOf(strChar[0]) < kAscii) return isOperator_[ByteOf(strChar[0])];
-    if (strChar.empty()) return emptyTextIsOperator_;
-    return modOperators::IsOperator(strChar);
-  }
-
-  Kind KindOf(char byte) const { return kinds_[ByteOf(byte)]; }
-
- private:
-  static constexpr std::size_t kAscii = 128;
-  static unsigned char ByteOf(char byte) { return static_cast<unsigned char>(byte); }
-
-  std::array<bool, kAscii> isOperator_{};
-  std::array<Kind, 256> kinds_{};
-  bool emptyTextIsOperator_ = false;
-};
+using Kind = HighlighterDefinition::Kind;
 
 // Rewrites one line into the room at `strLineOut`. The rewritten line is the scene line with
 // marks slipped in, each at or after the one before, so the line's text is copied out in
 // bulk up to each mark as it is placed. Positions are byte offsets into the line.
 class LineHighlighter {
  public:
-  LineHighlighter(std::string_view line, OpenSpans open, const CharacterKinds& kinds,
+  LineHighlighter(std::string_view line, OpenSpans open, const HighlighterDefinition& definition,
                   char* strLineOut)
-      : line_(line), open_(open), kinds_(kinds), out_(strLineOut) {}
+      : line_(line), open_(open), definition_(definition), out_(strLineOut) {}
 
   // Processes the whole line; returns the end of the text written.
   char* Run() {
@@ -170,18 +126,18 @@ class LineHighlighter {
 
   // Passes the word-only characters and plain operators from `pos` on: most characters of a
   // scene. Safe without the full steps because no quote, comment or brace step can act on
-  // them (CharacterKinds). A word-only character ends the word when a delimiter follows it;
-  // as every digit is one, whether a word ends is hard to foresee, so the loop keeps that out
-  // of its branches: it forms and looks up only a word that starts as some keyword does.
+  // them (Kind). A word-only character ends the word when a delimiter follows it; as every
+  // digit is one, whether a word ends is hard to foresee, so the loop keeps that out of its
+  // branches: it forms and looks up only a word that starts as some keyword does.
   std::size_t PassWordsAndPlainOperators(std::size_t pos) {
     char leadByte = LeadByteOf(line_.substr(wordBegin_, pos - wordBegin_));
     while (pos < line_.size()) {
-      const Kind kind = kinds_.KindOf(line_[pos]);
+      const Kind kind = definition_.KindOf(line_[pos]);
       if (kind == Kind::WordOnly) {
         if (leadByte == ' ') leadByte = line_[pos];
         ++pos;
         const bool wordEnds = IsDelimiterAt(line_, pos);
-        if (wordEnds && modKeywords::CanStartKeyword(leadByte)) EndWord(pos);
+        if (wordEnds && definition_.CanStartKeyword(leadByte)) EndWord(pos);
         wordBegin_ = wordEnds ? pos : wordBegin_;
         leadByte = wordEnds ? ' ' : leadByte;
       } else if (kind == Kind::PlainOperator) {
@@ -239,7 +195,7 @@ class LineHighlighter {
       wordBegin_ = end;
     } else if (strChar == "{" || strChar == "}") {
       PutSpan(modConstants::kBraceOpener, begin, end);
-    } else if (kinds_.IsOperator(strChar)) {
+    } else if (definition_.IsOperator(strChar)) {
       PutSpan(modConstants::kOperatorOpener, begin, end);
     } else if (IsDelimiterAt(line_, end)) {
       // The character joins the pending word, which ends in front of a delimiter.
@@ -257,7 +213,7 @@ class LineHighlighter {
   // The pending word, the stretch up to `end`, is complete: a keyword gets its span.
   void EndWord(std::size_t end) {
     const std::string_view word = line_.substr(wordBegin_, end - wordBegin_);
-    if (modKeywords::IsKeyword(WithoutSpaces(word))) {
+    if (definition_.IsKeyword(WithoutSpaces(word))) {
       PutAt(wordBegin_, modConstants::kKeywordOpener);
       PutAt(end, modConstants::kCloser);
     }
@@ -266,7 +222,7 @@ class LineHighlighter {
 
   std::string_view line_;
   OpenSpans open_;
-  const CharacterKinds& kinds_;
+  const HighlighterDefinition& definition_;
   char* out_;
   // The line is written out up to here.
   std::size_t copied_ = 0;
@@ -277,15 +233,24 @@ class LineHighlighter {
 
 }  // namespace
 
-OpenSpans HighlightLines(const convert::LineBuffer& scene, OpenSpans open,
-                         convert::LineBuffer& highlighted) {
+HighlighterDefinition::HighlighterDefinition(const wordlists::WordLists& lists) : lists_(lists) {
+  for (std::size_t c = 0; c < kAscii; ++c) {
+    const char text = static_cast<char>(c);
+    isOperator_[c] = lists.IsOperator(std::string_view(&text, 1));
+    const bool anEarlierStepMayAct = c == '"' || c == '/' || c == '{' || c == '}';
+    if (!anEarlierStepMayAct) kinds_[c] = isOperator_[c] ? Kind::PlainOperator : Kind::WordOnly;
+  }
+  emptyTextIsOperator_ = lists.IsOperator({});
+}
+
+OpenSpans HighlightLines(const HighlighterDefinition& definition, const convert::LineBuffer& scene,
+                         OpenSpans open, convert::LineBuffer& highlighted) {
   try {
-    const CharacterKinds kinds;
     ReserveRoomFor(scene, highlighted);
     for (const std::string_view line : scene) {
       const std::size_t room = MostRewrittenSize(line);
       char* const strLineOut = highlighted.LineRoom(room);
-      LineHighlighter highlighter(line, open, kinds, strLineOut);
+      LineHighlighter highlighter(line, open, definition, strLineOut);
       const auto written = static_cast<std::size_t>(highlighter.Run() - strLineOut);
       assert(written <= room);
       highlighted.AddWrittenLine(written);

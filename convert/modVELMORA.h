@@ -3,9 +3,12 @@
 // marks of modConstants.h).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string_view>
 
 #include "convert/LineBuffer.h"
+#include "wordlists/WordLists.h"
 
 namespace modVELMORA {
 
@@ -16,11 +19,51 @@ struct OpenSpans {
   bool operator==(const OpenSpans&) const = default;
 };
 
-// Appends to `highlighted` the lines of `scene`, highlighted with what `open` says is open
-// at the start of the first; answers what is open after the last. A scene highlighted in
-// pieces, each from what the piece before left open, comes out as in one.
-OpenSpans HighlightLines(const convert::LineBuffer& scene, OpenSpans open,
-                         convert::LineBuffer& highlighted);
+// What the highlighter asks of the word lists, made ready once for a conversion run: the
+// lists, and what the operator list answers for the ASCII characters and the empty text,
+// asked once since nearly every character is asked about. It is also the one place that tells
+// which characters may skip the quote, comment and brace steps. Only read once built, so the
+// threads of a run share one without a lock; the lists must outlive it, unchanged.
+class HighlighterDefinition {
+ public:
+  // How the steps can treat a character outside strings and comments, by its first byte.
+  enum class Kind : unsigned char {
+    // A quote, "/", a brace, or a byte beyond ASCII: any step may act on it.
+    Other,
+    // It can only join the pending word: no quote, comment or brace step acts on it.
+    WordOnly,
+    // An operator that no quote, comment or brace step acts on.
+    PlainOperator,
+  };
+
+  explicit HighlighterDefinition(const wordlists::WordLists& lists);
+
+  // True when the operator list holds `strChar`: one character, or the empty text.
+  bool IsOperator(std::string_view strChar) const {
+    if (strChar.size() == 1 && ByteOf(strChar[0]) < kAscii) return isOperator_[ByteOf(strChar[0])];
+    if (strChar.empty()) return emptyTextIsOperator_;
+    return lists_.IsOperator(strChar);
+  }
+
+  bool IsKeyword(std::string_view word) const { return lists_.IsKeyword(word); }
+  bool CanStartKeyword(char byte) const { return lists_.CanStartKeyword(byte); }
+  Kind KindOf(char byte) const { return kinds_[ByteOf(byte)]; }
+
+ private:
+  static constexpr std::size_t kAscii = 128;
+  static unsigned char ByteOf(char byte) { return static_cast<unsigned char>(byte); }
+
+  const wordlists::WordLists& lists_;
+  std::array<bool, kAscii> isOperator_{};
+  std::array<Kind, 256> kinds_{};
+  bool emptyTextIsOperator_ = false;
+};
+
+// Appends to `highlighted` the lines of `scene`, highlighted by `definition` with what `open`
+// says is open at the start of the first; answers what is open after the last. A scene
+// highlighted in pieces, each from what the piece before left open, comes out as in one.
+OpenSpans HighlightLines(const HighlighterDefinition& definition, const convert::LineBuffer& scene,
+                         OpenSpans open, convert::LineBuffer& highlighted);
 
 // True when `text` (one character, or the line end "\r\n") ends the word in front of it.
 bool IsDelimiter(std::string_view text);

@@ -15,26 +15,12 @@
 #include "platform/FileSystemObject.h"
 #include "platform/TextCodec.h"
 #include "testsupport/TestSupport.h"
-#include "wordlists/modKeywords.h"
-#include "wordlists/modOperators.h"
+#include "wordlists/WordLists.h"
 
 namespace {
 
 using testsupport::ShowMarks;
 using Lines = std::vector<std::string>;
-
-convert::LineBuffer HighlightedLines(const Lines& scene) {
-  convert::LineBuffer highlighted;
-  modVELMORA::HighlightLines(convert::LineBuffer(scene), {}, highlighted);
-  return highlighted;
-}
-
-// Highlights `scene` as one buffer (one call) and shows the result with readable marks.
-Lines Highlight(const Lines& scene) {
-  Lines shown;
-  for (std::string_view line : HighlightedLines(scene)) shown.push_back(ShowMarks(line));
-  return shown;
-}
 
 std::string WithoutMarks(std::string_view highlighted) {
   std::string text(highlighted);
@@ -66,32 +52,42 @@ struct BufferCase {
   Lines highlighted;
 };
 
-void ExpectHighlighted(const std::vector<BufferCase>& cases) {
-  for (const BufferCase& c : cases) {
-    EXPECT_EQ(Highlight(c.scene), c.highlighted) << testing::PrintToString(c.scene);
-  }
-}
-
+// Highlights with the default lists, or those a test loads.
 class HighlighterTest : public ::testing::Test {
  protected:
-  void SetUp() override { testsupport::LoadDefaultLists(); }
+  convert::LineBuffer HighlightedLines(const Lines& scene) const {
+    convert::LineBuffer highlighted;
+    modVELMORA::HighlightLines(modVELMORA::HighlighterDefinition(*lists_),
+                               convert::LineBuffer(scene), {}, highlighted);
+    return highlighted;
+  }
+
+  // Highlights `scene` as one buffer (one call) and shows the result with readable marks.
+  Lines Highlight(const Lines& scene) const {
+    Lines shown;
+    for (std::string_view line : HighlightedLines(scene)) shown.push_back(ShowMarks(line));
+    return shown;
+  }
+
+  void ExpectHighlighted(const std::vector<BufferCase>& cases) const {
+    for (const BufferCase& c : cases) {
+      EXPECT_EQ(Highlight(c.scene), c.highlighted) << testing::PrintToString(c.scene);
+    }
+  }
+
+  const wordlists::WordLists* lists_ = &testsupport::DefaultLists();
 };
 
-// Loads word lists of the test's own; a list not given is written with its defaults.
-class CustomListsTest : public ::testing::Test {
+// Highlights with word lists of the test's own; a list not given has its defaults.
+class CustomListsTest : public HighlighterTest {
  protected:
   void Load(std::optional<std::string_view> keywordsFile,
             std::optional<std::string_view> operatorsFile) {
-    testsupport::ProgramFolderScope scope;
-    if (keywordsFile) {
-      testsupport::WriteBytes(scope.File(modKeywords::kKeywordsFileName), *keywordsFile);
-    }
-    if (operatorsFile) {
-      testsupport::WriteBytes(scope.File(modOperators::kOperatorsFileName), *operatorsFile);
-    }
-    modKeywords::LoadKeywords();
-    modOperators::LoadOperators();
+    custom_ = testsupport::LoadLists(keywordsFile, operatorsFile);
+    lists_ = &custom_;
   }
+
+  wordlists::WordLists custom_;
 };
 
 TEST_F(HighlighterTest, WorkedRows) {
@@ -235,11 +231,14 @@ TEST_F(HighlighterTest, ASceneHighlightedInPiecesComesOutAsInOne) {
   const Lines scene = {R"("a string)", "runs on",     R"(to " box)", "/* a note", "and more",
                        "*/ sphere",    R"(/* "both)", R"(" */ x)",   "y = 2"};
   const Lines whole = Highlight(scene);
+  const modVELMORA::HighlighterDefinition definition(*lists_);
   for (std::size_t cut = 0; cut <= scene.size(); ++cut) {
     convert::LineBuffer highlighted;
     const modVELMORA::OpenSpans open = modVELMORA::HighlightLines(
-        convert::LineBuffer(Lines(scene.begin(), scene.begin() + cut)), {}, highlighted);
-    modVELMORA::HighlightLines(convert::LineBuffer(Lines(scene.begin() + cut, scene.end())), open,
+        definition, convert::LineBuffer(Lines(scene.begin(), scene.begin() + cut)), {},
+        highlighted);
+    modVELMORA::HighlightLines(definition,
+                               convert::LineBuffer(Lines(scene.begin() + cut, scene.end())), open,
                                highlighted);
     Lines shown;
     for (std::string_view line : highlighted) shown.push_back(ShowMarks(line));
@@ -334,11 +333,21 @@ TEST_F(CustomListsTest, OperatorEntriesCannotOverrideEarlierSteps) {
   });
 }
 
-TEST_F(CustomListsTest, EveryRunAsksTheListsAsLoadedThen) {
-  Load("x\r\n", "+\r\n");
-  EXPECT_EQ(Highlight({"x y - 1"}), Lines{"⟨K⟩x⟨/⟩ y - 1"});
-  Load("y\r\n", "-\r\n");
-  EXPECT_EQ(Highlight({"x y - 1"}), Lines{"x⟨K⟩ y⟨/⟩ ⟨O⟩-⟨/⟩ 1"});
+// Each definition answers for the lists it was built from, whichever was built last.
+TEST(HighlighterDefinitionTest, EachAsksTheListsItWasBuiltFrom) {
+  const wordlists::WordLists xPlus = testsupport::LoadLists("x\r\n", "+\r\n");
+  const wordlists::WordLists yMinus = testsupport::LoadLists("y\r\n", "-\r\n");
+  const modVELMORA::HighlighterDefinition first(xPlus);
+  const modVELMORA::HighlighterDefinition second(yMinus);
+  auto highlight = [](const modVELMORA::HighlighterDefinition& definition) {
+    convert::LineBuffer highlighted;
+    modVELMORA::HighlightLines(definition, convert::LineBuffer(Lines{"x y - 1 + 2"}), {},
+                               highlighted);
+    return ShowMarks(highlighted[0]);
+  };
+  EXPECT_EQ(highlight(first), "⟨K⟩x⟨/⟩ y - 1 ⟨O⟩+⟨/⟩ 2");
+  EXPECT_EQ(highlight(second), "x⟨K⟩ y⟨/⟩ ⟨O⟩-⟨/⟩ 1 + 2");
+  EXPECT_EQ(highlight(first), "⟨K⟩x⟨/⟩ y - 1 ⟨O⟩+⟨/⟩ 2");
 }
 
 }  // namespace

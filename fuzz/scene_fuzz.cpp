@@ -53,22 +53,28 @@ void RequireOnlySpanTags(std::string_view line) {
   }
 }
 
-// Batches of 1 to 13 bytes, as the input's size picks, on two workers.
+// Batches of 1 to 13 bytes on two workers, threads even for the smallest scene, the reader
+// woken at every batch or at every few, and the page's disk writes started every few bytes or
+// never early, as the input's size picks.
 convert::ConversionPolicy SmallBatches(std::size_t size) {
   convert::ConversionPolicy policy = convert::ConversionPolicy::WithWorkers(2);
   policy.batchBytes = 1 + size % 13;
+  policy.batchesWithoutThreads = 0;
+  policy.pipeline.wakeBatch = 1 + size % policy.pipeline.slotCount;
+  policy.writeback.step = size % 2 == 0 ? 1 + size % 97 : policy.writeback.step;
   return policy;
 }
 
 std::string PageOf(const std::string& scene, const convert::ConversionPolicy& policy) {
   const std::string page = folder->File("page.html");
-  convert::ConvertScene(scene, page, "velmora.css", policy);
+  convert::ConvertScene(testsupport::DefaultLists(), scene, page, "velmora.css", policy);
   return testsupport::ReadBytes(page);
 }
 
 void RequireHighlightingOnlyAddsMarks(const std::vector<std::string>& lines) {
   convert::LineBuffer highlighted;
-  modVELMORA::HighlightLines(convert::LineBuffer(lines), {}, highlighted);
+  modVELMORA::HighlightLines(modVELMORA::HighlighterDefinition(testsupport::DefaultLists()),
+                             convert::LineBuffer(lines), {}, highlighted);
   Require(highlighted.size() == lines.size(), "the highlighter changed the number of lines");
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string text(highlighted[i]);
@@ -81,7 +87,7 @@ void RequireHighlightingOnlyAddsMarks(const std::vector<std::string>& lines) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  testsupport::LoadDefaultLists();
+  testsupport::DefaultLists();
   folder = std::make_unique<testsupport::TempFolder>();
   return 0;
 }

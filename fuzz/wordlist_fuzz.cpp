@@ -101,8 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testsupport::WriteBytes(folder.File("keywords.txt"), keywordBytes);
   testsupport::WriteBytes(folder.File(operatorName), operatorBytes);
 
-  modKeywords::LoadKeywords();
-  modOperators::LoadOperators();
+  wordlists::WordLists lists;
+  modKeywords::LoadKeywords(lists);
+  modOperators::LoadOperators(lists);
 
   // Present list files are read, never rewritten.
   Require(testsupport::ReadBytes(folder.File("keywords.txt")) == keywordBytes, "keywords.txt",
@@ -115,15 +116,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::vector<std::string> keywords = FileLines(keywordBytes);
   const std::vector<std::string> operators = FileLines(operatorBytes);
-  RequireListOfLines(modKeywords::strKeywords, keywords, "keywords");
-  RequireListOfLines(modOperators::strOperators, operators, "operators");
+  RequireListOfLines(lists.strKeywords(), keywords, "keywords");
+  RequireListOfLines(lists.strOperators(), operators, "operators");
 
   for (const std::string& probe : Probes(keywords)) {
-    Require(modKeywords::IsKeyword(probe) == (!probe.empty() && PlainScan(keywords, probe)),
+    Require(lists.IsKeyword(probe) == (!probe.empty() && PlainScan(keywords, probe)),
             "IsKeyword disagrees with a scan of the list", probe);
   }
   for (const std::string& probe : Probes(operators)) {
-    Require(modOperators::IsOperator(probe) == PlainScan(operators, probe),
+    Require(lists.IsOperator(probe) == PlainScan(operators, probe),
             "IsOperator disagrees with a scan of the list", probe);
   }
   return 0;

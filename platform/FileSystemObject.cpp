@@ -99,22 +99,25 @@ TextFileReader::TextFileReader(const std::string& path) : path_(path) {
 TextFileReader::~TextFileReader() { std::fclose(file_); }
 
 void TextFileReader::ReadRaw(std::size_t count) {
+  // A file that reports no size may hold text all the same (the process table's files do):
+  // it is read to its end.
   const std::size_t wanted =
-      static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - read_));
+      size_ == 0 ? count : static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - read_));
   if (raw_.size() < rawSize_ + wanted) raw_.resize(rawSize_ + wanted);
   errno = 0;
   const std::size_t got = std::fread(raw_.data() + rawSize_, 1, wanted, file_);
   if (got < wanted && std::ferror(file_)) RaiseReadError(errno, path_);
   rawSize_ += got;
+  read_ += got;
   // A file that shrank while it was read ends where its bytes end.
-  read_ = got < wanted ? size_ : read_ + got;
+  atEnd_ = got < wanted || read_ == size_;
 }
 
 TextFileReader::Piece TextFileReader::ReadPiece(std::size_t bytes, std::string& out) {
   for (;;) {
     const std::size_t before = out.size();
     ReadRaw(atStart_ ? std::max(bytes, kSmallestFirstPiece) : std::max<std::size_t>(bytes, 1));
-    const bool last = read_ == size_;
+    const bool last = atEnd_;
     std::string_view piece(raw_.data(), rawSize_);
     if (atStart_) {
       if (encoding_ == TextEncoding::Utf8) encoding_ = EncodingBySignature(piece);
@@ -126,6 +129,7 @@ TextFileReader::Piece TextFileReader::ReadPiece(std::size_t bytes, std::string& 
       out.resize(before);
       rawSize_ = 0;
       read_ = 0;
+      atEnd_ = false;
       atStart_ = true;
       encoding_ = TextEncoding::Windows1252;
       if (std::fseek(file_, 0, SEEK_SET) != 0) RaiseReadError(errno, path_);

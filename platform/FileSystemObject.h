@@ -50,7 +50,8 @@ class TextStream {
 // its signature, else UTF-8 when all of it is, else Windows-1252. Since only the end of the
 // file can prove it UTF-8, it is read as UTF-8 until a byte says otherwise, and then read
 // again from its start as Windows-1252. Only the bytes the file held when it was opened are
-// read: what is appended meanwhile is not.
+// read: what is appended meanwhile is not. A file that reports a size of 0 (as the process
+// table's files do, whatever they hold) is read to its end.
 class TextFileReader {
  public:
   // Opens the file of `path` for reading; raises its system error when it cannot be, 53 when
@@ -69,7 +70,7 @@ class TextFileReader {
   // Appends to `out` the text of about the next `bytes` bytes of the file (at least one
   // character, where the file has one left). Raises 57 when the file cannot be read.
   Piece ReadPiece(std::size_t bytes, std::string& out);
-  // The size the file had when it was opened: all that is read of it.
+  // The size the file reported when it was opened: all that is read of it, unless it is 0.
   std::uint64_t Size() const noexcept { return size_; }
   // The file as it was opened, whatever path named it.
   const std::optional<FileIdentity>& Identity() const noexcept { return identity_; }
@@ -83,6 +84,7 @@ class TextFileReader {
   std::uint64_t size_ = 0;  // at opening
   std::optional<FileIdentity> identity_;
   std::uint64_t read_ = 0;
+  bool atEnd_ = false;
   TextEncoding encoding_ = TextEncoding::Utf8;
   bool atStart_ = true;
   // Bytes read and not decoded yet, a character cut short and then a piece: the first

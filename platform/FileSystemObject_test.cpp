@@ -268,6 +268,20 @@ TEST_F(FileSystemObjectTest, OpenAsTextStreamReadsAFileThatReportsNoSize) {
   EXPECT_GT(total, 8192u);
 }
 
+TEST_F(FileSystemObjectTest, TextFileReaderReadsAFileThatReportsNoSizeToItsEnd) {
+  if (testsupport::kOnWindows) GTEST_SKIP() << "Windows has no process table";
+  // A file of the process table that holds the same text however often it is read.
+  const std::string path = "/proc/filesystems";
+  if (!fs::exists(path)) GTEST_SKIP() << "no process table here";
+  platform::TextFileReader reader(path);
+  EXPECT_EQ(reader.Size(), 0u);
+  std::string text;
+  while (reader.ReadPiece(2, text) == platform::TextFileReader::Piece::Text) {
+  }
+  EXPECT_EQ(text, platform::ReadWholeFile(path));
+  EXPECT_FALSE(text.empty());
+}
+
 TEST_F(FileSystemObjectTest, OpenAsTextStreamAcceptsOnlyReadingInTheDefaultFormat) {
   platform::File file = fso_.GetFile(folder_.File("scene.pov"));
   const struct {

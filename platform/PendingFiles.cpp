@@ -11,9 +11,6 @@
 namespace platform {
 namespace {
 
-// A few files at most are written at one time: a page, a list or the stylesheet.
-constexpr std::size_t kSlotCount = 16;
-
 // A slot's path is read by a handler only while the slot is Filled; a writer fills it while
 // it is Claimed, which no handler reads.
 enum SlotState : int { kFree, kClaimed, kFilled };
@@ -23,7 +20,7 @@ struct Slot {
 };
 static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
 
-std::array<Slot, kSlotCount> slots;
+std::array<Slot, kMostPendingFiles> slots;
 
 }  // namespace
 

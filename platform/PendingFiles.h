@@ -3,9 +3,14 @@
 // TextOutputFile registers each such file while it exists under its temporary name.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace platform {
+
+// The files that may be pending at once: one for each conversion running at a time, and a
+// few more for the lists and stylesheets written beside them.
+inline constexpr std::size_t kMostPendingFiles = 64;
 
 // Enters `path` as a file to remove if the program ends before ForgetPendingFile(ticket).
 // Answers a ticket for it. Arms the removal on SIGINT, SIGTERM and SIGHUP the first time;

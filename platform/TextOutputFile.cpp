@@ -102,9 +102,10 @@ void CheckPathText(const std::string& path) {
 }
 
 // A hidden name beside `target` that no other writer picks by chance. It does not repeat
-// the target's name, which may already be as long as a name can be.
+// the target's name, which may already be as long as a name can be. Each thread draws from a
+// generator of its own, as several files may be begun at once.
 std::string TemporaryNameBeside(const std::string& target) {
-  static std::mt19937_64 generator{std::random_device{}()};
+  thread_local std::mt19937_64 generator{std::random_device{}()};
   std::string name = ".velmora-";
   constexpr char kDigits[] = "0123456789abcdef";
   for (std::uint64_t value = generator(), i = 0; i < 16; ++i, value >>= 4) {
@@ -116,8 +117,9 @@ std::string TemporaryNameBeside(const std::string& target) {
 
 }  // namespace
 
-TextOutputFile::TextOutputFile(std::string targetPath, std::optional<ProtectedFile> protectedFile)
-    : targetPath_(std::move(targetPath)) {
+TextOutputFile::TextOutputFile(std::string targetPath, std::optional<ProtectedFile> protectedFile,
+                               WritebackSettings writeback)
+    : targetPath_(std::move(targetPath)), writebackSettings_(writeback) {
   CheckPathText(targetPath_);
   fs::path resolved = ResolveLinks(targetPath_);
   if (std::optional<os::TargetStatus> existing = CheckTarget(resolved, targetPath_)) {

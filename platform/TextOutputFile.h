@@ -31,6 +31,14 @@ struct ProtectedFile {
 // kept for systems that cannot write an unnamed one: set to any text but "".
 inline constexpr const char* kNamedTemporaryFilesSetting = "VELMORA_NAMED_TEMPORARY_FILES";
 
+// When the disk writes of a file that replaces another are started while it is still being
+// written (on Linux, on a thread of their own), rather than all inside the rename at the end.
+struct WritebackSettings {
+  // Bytes written since the last start after which the next is made: the first start comes
+  // once the file has grown this large.
+  std::uint64_t step = std::uint64_t{8} << 20;
+};
+
 class TextOutputFile {
  public:
   // Opens a temporary file beside `targetPath` (a link is followed: the file it points to
@@ -40,11 +48,13 @@ class TextOutputFile {
   // Raises 52 for an empty path (or one holding a NUL), 76 for a missing folder, 75 for a
   // folder (or a device) as target and for a target that is `protectedFile`, 70 for a target
   // that exists but may not be written: no write bit at all counts as read-only even for root.
+  // `writeback` says when the disk writes of a replacing file start early.
   // A target link in a folder that others may write (sticky and world-writable, as /tmp) is
   // followed only when its owner is the folder's or the user running the program, else 70;
   // the same for every link it leads through.
   explicit TextOutputFile(std::string targetPath,
-                          std::optional<ProtectedFile> protectedFile = std::nullopt);
+                          std::optional<ProtectedFile> protectedFile = std::nullopt,
+                          WritebackSettings writeback = {});
   // Marks a file made for a name that must be free (NewFile.h): whatever has that name, a
   // link included, is never followed or replaced.
   struct NewName {};
@@ -111,10 +121,11 @@ class TextOutputFile {
   // Drops the temporary name from the files removed on interruption.
   void ForgetTemporaryName() noexcept;
 
-  std::string targetPath_;            // as the caller gave it: the source of every error raised
-  std::string resolvedPath_;          // the file the content lands in, links followed
-  std::optional<Replaced> replaced_;  // none for a new file
-  bool newName_ = false;              // made for a name that must be free
+  std::string targetPath_;               // as the caller gave it: the source of every error raised
+  WritebackSettings writebackSettings_;  // read on Linux only, the one system that has them
+  std::string resolvedPath_;             // the file the content lands in, links followed
+  std::optional<Replaced> replaced_;     // none for a new file
+  bool newName_ = false;                 // made for a name that must be free
   int fd_ = -1;
   std::string tempPath_;    // empty while the file has no name
   int pendingTicket_ = -1;  // tempPath_'s entry in PendingFiles.h

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -312,6 +313,29 @@ TEST_F(TextOutputFileTest, ALargePageAbandonedHalfWayLeavesTheOldPage) {
   }
 }
 
+// Whether the disk writes of a replacing page start at every write, every few of them or
+// never before the rename, the page is committed whole, and an abandoned one leaves the old.
+TEST_F(TextOutputFileTest, EveryWritebackStepKeepsAPageWholeOrNothing) {
+  for (std::uint64_t step : {std::uint64_t{0}, std::uint64_t{64} << 10, std::uint64_t{1} << 20,
+                             std::numeric_limits<std::uint64_t>::max()}) {
+    for (bool commit : {true, false}) {
+      Write("page.html", "old\r\n");
+      std::string expected = "old\r\n";
+      {
+        platform::TextOutputFile file(Path("page.html"), std::nullopt, {.step = step});
+        const std::string written = WriteNumberedLines(file, std::size_t{5} << 20);
+        if (commit) {
+          file.Commit();
+          expected = written;
+        }
+      }
+      const std::string what = "step " + std::to_string(step) + (commit ? ", committed" : "");
+      EXPECT_EQ(FirstDifference(Read("page.html"), expected), "") << what;
+      EXPECT_EQ(Entries(), Names{"page.html"}) << what;
+    }
+  }
+}
+
 TEST_F(TextOutputFileTest, ATargetThatCannotBeWrittenRaisesAndCreatesNothing) {
   fs::create_directory(Path("folder"));
   Write("scene.pov", "sphere");
@@ -523,24 +547,28 @@ class FileSizeLimit {
 TEST_F(TextOutputFileTest, ADiskThatFillsUpLeavesTheOldPageAsItWas) {
   const std::string old = "old page\r\n";
   // Small pages fail when written out on Commit, large ones while being written, and the
-  // largest once their disk writes have been started beside the writing.
+  // largest once their disk writes have been started beside the writing, at the usual step
+  // or at every megabyte.
   struct Case {
     std::size_t lineLength;
     rlim_t sizeLimit;
+    platform::WritebackSettings writeback;
   };
-  for (const Case& c : {Case{100, 64 << 10}, Case{1 << 20, 64 << 10}, Case{1 << 20, 20 << 20}}) {
+  for (const Case& c : {Case{100, 64 << 10, {}}, Case{1 << 20, 64 << 10, {}},
+                        Case{1 << 20, 20 << 20, {}}, Case{1 << 20, 5 << 20, {.step = 1 << 20}}}) {
     Write("page.html", old);
     int failure = 0;
     {
       FileSizeLimit limit(c.sizeLimit);
       failure = ErrorNumberOf([&] {
-        platform::TextOutputFile file(Path("page.html"));
+        platform::TextOutputFile file(Path("page.html"), std::nullopt, c.writeback);
         for (int i = 0; i < 1000; ++i) file.WriteLine(std::string(c.lineLength, 'x'));
         file.Commit();
       });
     }
     const std::string what = "lines of " + std::to_string(c.lineLength) + ", files up to " +
-                             std::to_string(c.sizeLimit);
+                             std::to_string(c.sizeLimit) + ", writeback every " +
+                             std::to_string(c.writeback.step);
     EXPECT_EQ(failure, number::DiskFull) << what;
     EXPECT_EQ(Read("page.html"), old) << what;
     EXPECT_EQ(Entries(), Names{"page.html"}) << what;

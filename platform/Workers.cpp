@@ -19,13 +19,13 @@ constexpr std::size_t kNotKnown = std::numeric_limits<std::size_t>::max();
 // for the next item in order to be worked.
 class Pipeline {
  public:
-  Pipeline(std::size_t slots, const std::function<bool(std::size_t)>& read,
+  Pipeline(const PipelineSettings& settings, const std::function<bool(std::size_t)>& read,
            const std::function<void(std::size_t)>& work)
       : read_(read),
         work_(work),
-        wakeBatch_(std::max<std::size_t>(1, slots / 4)),
-        slots_(slots),
-        worked_(slots, false) {}
+        wakeBatch_(std::max<std::size_t>(1, settings.wakeBatch)),
+        slots_(settings.slotCount),
+        worked_(settings.slotCount, false) {}
 
   void ReadLoop() noexcept {
     for (std::size_t item = 0;; ++item) {
@@ -145,11 +145,10 @@ class Pipeline {
   CondVar slotFreed_{mutex_};
   CondVar itemRead_{mutex_};
   CondVar itemWorked_{mutex_};
-  // Slots freed before the reader is woken: each wake costs the consumer a system call.
   const std::size_t wakeBatch_;
   const std::size_t slots_;
   // The state below is shared by the threads, and guarded by mutex_.
-  std::vector<bool> worked_ GUARDED_BY(mutex_);  // per slot: its item is worked, to be consumed
+  std::vector<bool> worked_ GUARDED_BY(mutex_);     // per slot: its item is worked, to be consumed
   std::size_t readCount_ GUARDED_BY(mutex_) = 0;    // items read so far
   std::size_t end_ GUARDED_BY(mutex_) = kNotKnown;  // the number of items, once all are read
   std::size_t nextToWork_ GUARDED_BY(mutex_) = 0;
@@ -203,13 +202,13 @@ void RunOnThisThread(const std::function<bool(std::size_t)>& read,
 
 }  // namespace
 
-void RunPipeline(std::size_t slots, unsigned workers, const std::function<bool(std::size_t)>& read,
+void RunPipeline(const PipelineSettings& settings, const std::function<bool(std::size_t)>& read,
                  const std::function<void(std::size_t)>& work,
                  const std::function<void(std::size_t)>& consume) {
-  if (workers > 0 && slots > 1) {
-    Pipeline pipeline(slots, read, work);
+  if (settings.workers > 0 && settings.slotCount > 1) {
+    Pipeline pipeline(settings, read, work);
     PipelineThreads threads(pipeline);
-    if (threads.Start(workers)) {
+    if (threads.Start(settings.workers)) {
       pipeline.ConsumeAll(consume);
       return;
     }

@@ -12,15 +12,28 @@ namespace platform {
 // else the machine's count; at least 1.
 unsigned ProcessorsAvailable() noexcept;
 
-// Runs a stream of items through three steps, each item held in one of `slots` slots that
-// are reused. `read(slot)` fills a slot with the next item, one item after another on a
-// thread of its own, and answers false when none is left; `work(slot)` processes a read item
-// on any of `workers` threads; `consume(slot)` takes the worked items on the calling thread,
-// in the order they were read. A slot is read into again only once it was consumed, so at
-// most `slots` items are in memory at once. With no workers (or no thread to be had) each
-// item goes through the three steps on the calling thread, with slot 0. The first exception
-// from any step ends the work; every thread is joined before it is passed on.
-void RunPipeline(std::size_t slots, unsigned workers, const std::function<bool(std::size_t)>& read,
+// How a pipeline runs: its slots, its workers and how often the reader is woken.
+struct PipelineSettings {
+  // Items in memory at once, at least 1: being read, worked, or waiting to be consumed. One
+  // slot runs everything on the calling thread.
+  std::size_t slotCount = 1;
+  // Threads that work items, beside the reader's; none works everything on the calling thread.
+  unsigned workers = 0;
+  // Slots the consumer frees before it wakes a waiting reader: each wake costs it a system
+  // call. The reader is woken anyway whenever the consumer is about to wait.
+  std::size_t wakeBatch = 1;
+};
+
+// Runs a stream of items through three steps, each item held in one of `settings.slotCount`
+// slots that are reused. `read(slot)` fills a slot with the next item, one item after another
+// on a thread of its own, and answers false when none is left; `work(slot)` processes a read
+// item on any of `settings.workers` threads; `consume(slot)` takes the worked items on the
+// calling thread, in the order they were read. A slot is read into again only once it was
+// consumed, so at most `slotCount` items are in memory at once. With no workers or one slot (or
+// no thread to be had) each item goes through the three steps on the calling thread, with
+// slot 0. The first exception from any step ends the work; every thread is joined before it
+// is passed on.
+void RunPipeline(const PipelineSettings& settings, const std::function<bool(std::size_t)>& read,
                  const std::function<void(std::size_t)>& work,
                  const std::function<void(std::size_t)>& consume);
 

@@ -36,18 +36,24 @@ struct NumberStream {
   std::size_t next = 0;
 };
 
+// Every way of waking the reader, from each freed slot to never before the consumer waits,
+// keeps every item and its order.
 TEST(WorkersTest, RunPipelineHandsOnEveryItemInReadOrder) {
   for (std::size_t items : {0, 1, 2, 50, 333}) {
     for (unsigned workers : {0u, 1u, 4u}) {
       for (std::size_t slots : {1, 2, 9, 16}) {
-        NumberStream stream(slots, items);
-        std::string consumed;
-        platform::RunPipeline(
-            slots, workers, [&](std::size_t slot) { return stream.Read(slot); },
-            [&](std::size_t slot) { stream.Work(slot); },
-            [&](std::size_t slot) { consumed += stream.text[slot]; });
-        EXPECT_TRUE(consumed == NumberStream::Expected(items))
-            << items << " items, workers " << workers << ", slots " << slots;
+        for (std::size_t wakeBatch : {std::size_t{1}, slots / 4, slots}) {
+          NumberStream stream(slots, items);
+          std::string consumed;
+          platform::RunPipeline(
+              {.slotCount = slots, .workers = workers, .wakeBatch = wakeBatch},
+              [&](std::size_t slot) { return stream.Read(slot); },
+              [&](std::size_t slot) { stream.Work(slot); },
+              [&](std::size_t slot) { consumed += stream.text[slot]; });
+          EXPECT_TRUE(consumed == NumberStream::Expected(items))
+              << items << " items, workers " << workers << ", slots " << slots
+              << ", reader woken every " << wakeBatch;
+        }
       }
     }
   }
@@ -68,7 +74,7 @@ TEST(WorkersTest, RunPipelinePassesOnTheFirstFailureOfAnyStep) {
         }
       };
       EXPECT_THROW(platform::RunPipeline(
-                       6, workers,
+                       {.slotCount = 6, .workers = workers, .wakeBatch = 1},
                        [&](std::size_t slot) {
                          failAt("read", stream.next);
                          return stream.Read(slot);

@@ -7,7 +7,9 @@
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
+#include "convert/ConversionPolicy.h"
 #include "convert/modCSS.h"
 #include "platform/Error.h"
 #include "platform/FileSystemObject.h"
@@ -15,6 +17,7 @@
 #include "platform/Path.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TextCodec.h"
+#include "platform/Workers.h"
 #include "shell/ConvertOptions.h"
 #include "shell/ConvertPlan.h"
 #include "shell/modMain.h"
@@ -99,13 +102,13 @@ void CreateFolders(const std::string& folder) {
   if (error) platform::RaiseSystemError(error, folder);
 }
 
-// Converts the scene of `job`, raising what fails.
-void RunJob(const ConvertJob& job, StyleSheetCopies& copies) {
+// Converts the scene of `job` with `policy`, raising what fails. Several jobs may do so at
+// once: each touches its own scene, folder and page alone.
+void ConvertJobScene(const ConvertJob& job, const convert::ConversionPolicy& policy) {
   if (IsUnmatchedPattern(job.scene))
     platform::Raise(platform::ErrorNumber::FileNotFound, job.scene);
   if (job.makeFolder) CreateFolders(job.folder);
-  modMain::RunConversion(job.scene, job.page, job.style);
-  if (job.copyStyleSheet) copies.Into(job.styleSheet);
+  modMain::RunConversionWithPolicy(job.scene, job.page, job.style, policy);
 }
 
 // The path that a failed job's `error` concerns: the page's folder or its stylesheet when it
@@ -116,49 +119,96 @@ const std::string& FailedJobPath(const platform::Error& error, const ConvertJob&
   return modMain::FailedRunPath(error, job.scene, job.page);
 }
 
-// Runs the jobs of `plan`, showing each failure as it comes; returns how many failed.
-std::size_t RunPlan(const ConvertPlan& plan, std::ostream& err, const ConsoleOptions& options) {
+// A job on its way through the run: converted on any thread, then reported in plan order.
+struct JobInFlight {
+  std::size_t job = 0;
+  std::optional<platform::Error> failure;  // none once its page is written
+};
+
+// Runs the jobs of `plan` as `policy` says, several at once where it says so, and shows
+// each failure in the order of the jobs; returns how many failed.
+std::size_t RunPlan(const ConvertPlan& plan, std::ostream& err, const ConsoleOptions& options,
+                    const convert::ConversionPolicy& policy) {
   Console console(err, options, plan.jobs.size());
   for (const platform::Error& failure : plan.failures)
     console.ShowFailure(failure.Source(), failure);
   StyleSheetCopies copies;
+  std::vector<JobInFlight> inFlight(policy.scenes.slotCount);
+  std::size_t next = 0;
   std::size_t written = 0;
-  for (std::size_t i = 0; i < plan.jobs.size(); ++i) {
-    try {
-      RunJob(plan.jobs[i], copies);
-      ++written;
-    } catch (const platform::Error& error) {
-      console.ShowFailure(FailedJobPath(error, plan.jobs[i]), error);
-    }
-    console.ShowProgress(i + 1);
-  }
+  platform::RunPipeline(
+      policy.scenes,
+      [&](std::size_t slot) {
+        if (next == plan.jobs.size()) return false;
+        inFlight[slot] = {.job = next++, .failure = std::nullopt};
+        return true;
+      },
+      [&](std::size_t slot) {
+        try {
+          ConvertJobScene(plan.jobs[inFlight[slot].job], policy);
+        } catch (const platform::Error& error) {
+          inFlight[slot].failure = error;
+        }
+      },
+      [&](std::size_t slot) {
+        // The stylesheets are copied here, in order, on one thread: a folder gets its copy
+        // with its first page, and only once.
+        JobInFlight& done = inFlight[slot];
+        const ConvertJob& job = plan.jobs[done.job];
+        try {
+          if (!done.failure && job.copyStyleSheet) copies.Into(job.styleSheet);
+        } catch (const platform::Error& error) {
+          done.failure = error;
+        }
+        if (done.failure) {
+          console.ShowFailure(FailedJobPath(*done.failure, job), *done.failure);
+        } else {
+          ++written;
+        }
+        console.ShowProgress(done.job + 1);
+      });
   const std::size_t failed = plan.jobs.size() - written + plan.failures.size();
   if (plan.jobs.size() > 1) console.ShowSummary(written, failed);
   return failed;
 }
 
+// The policy of the run of `plan`: `given`, or the one for this machine and the plan's
+// scenes; one scene at a time when its jobs may meet.
+convert::ConversionPolicy PolicyOf(const ConvertPlan& plan,
+                                   const std::optional<convert::ConversionPolicy>& given) {
+  const auto policyFor = [&](std::size_t sceneCount) {
+    return given ? *given
+                 : convert::ConversionPolicy::For(sceneCount, platform::ProcessorsAvailable());
+  };
+  convert::ConversionPolicy policy = policyFor(plan.jobs.size());
+  if (policy.scenes.workers > 0 && JobsMayMeet(plan.jobs)) {
+    policy = policyFor(1);
+    policy.scenes = {};
+  }
+  return policy;
+}
+
+// Writes the text of --help or --version; 1 when it cannot be written (to a full disk,
+// say), which is no success.
+int ShowText(std::ostream& out, std::ostream& err, std::string_view text) {
+  if (out << text << std::flush) return 0;
+  err << kProgramName << ": cannot write to standard output\n";
+  return 1;
+}
+
 }  // namespace
 
 int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                      const ConsoleOptions& options) {
+                      const ConsoleOptions& options,
+                      const std::optional<convert::ConversionPolicy>& policy) {
   const ParsedConvertOptions parsed = ParseConvertOptions(args);
   if (!parsed.problem.empty()) {
     err << kProgramName << ": " << parsed.problem << "\n" << ConvertUsage();
     return 2;
   }
   const ConvertOptions& line = parsed.options;
-  if (line.help) {
-    // A help text that cannot be written (to a full disk, say) is no success.
-    if (!(out << ConvertUsage() << std::flush)) {
-      err << kProgramName << ": cannot write to standard output\n";
-      return 1;
-    }
-    return 0;
-  }
-  if (line.version) {
-    out << kProgramName << " " << VELMORA_VERSION << "\n";
-    return 0;
-  }
+  if (line.help) return ShowText(out, err, ConvertUsage());
+  if (line.version) return ShowText(out, err, std::string(kProgramName) + " " VELMORA_VERSION "\n");
 
   try {
     modMain::Main();
@@ -179,7 +229,7 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
     err << kProgramName << ": " << plan.problem << "\n";
     return 2;
   }
-  return RunPlan(plan, err, options) == 0 ? 0 : 1;
+  return RunPlan(plan, err, options, PolicyOf(plan, policy)) == 0 ? 0 : 1;
 }
 
 }  // namespace shell

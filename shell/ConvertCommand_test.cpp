@@ -4,8 +4,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
 
+#include "convert/ConversionPolicy.h"
 #include "platform/ProgramFolder.h"
 #include "testsupport/TestSupport.h"
 
@@ -58,10 +63,13 @@ TEST_F(ConvertCommandTest, HelpPrintsTheUsage) {
   EXPECT_TRUE(err_.str().empty());
 }
 
-TEST_F(ConvertCommandTest, HelpThatCannotBeWrittenFailsWithStatusOne) {
-  std::ostream unwritable(nullptr);
-  EXPECT_EQ(shell::RunConvertCommand({"--help"}, unwritable, err_), 1);
-  EXPECT_EQ(err_.str(), "velmora-convert: cannot write to standard output\n");
+TEST_F(ConvertCommandTest, HelpOrVersionThatCannotBeWrittenFailsWithStatusOne) {
+  for (const char* option : {"--help", "--version"}) {
+    err_.str({});
+    std::ostream unwritable(nullptr);
+    EXPECT_EQ(shell::RunConvertCommand({option}, unwritable, err_), 1) << option;
+    EXPECT_EQ(err_.str(), "velmora-convert: cannot write to standard output\n") << option;
+  }
 }
 
 TEST_F(ConvertCommandTest, EachSceneGetsItsPageBesideIt) {
@@ -126,6 +134,85 @@ TEST_F(ConvertCommandTest, ProgressShowsOnlyOnATerminalOnceTheRunHasTakenItsTime
     err_.str({});
     EXPECT_EQ(shell::RunConvertCommand({a, missing, b}, out_, err_, console), 1);
     EXPECT_EQ(testsupport::SplitConvertMessages(err_.str()).failures, failure);
+  }
+}
+
+// A policy that converts `inFlight` scenes at once (none: one after another), `ahead` of them
+// before the first is reported, each on `workers` workers in batches small enough for them.
+convert::ConversionPolicy ScenesAtOnce(unsigned inFlight, std::size_t ahead, unsigned workers) {
+  convert::ConversionPolicy policy = convert::ConversionPolicy::WithWorkers(workers);
+  policy.batchBytes = 64;
+  policy.batchesWithoutThreads = 0;
+  policy.scenes = {.slotCount = ahead, .workers = inFlight, .wakeBatch = 1};
+  return policy;
+}
+
+// Many scenes in six folders, some of them failing each its own way, converted several at
+// once, each page written by either way of temporary file: every page is the one a run of
+// one scene at a time writes, each folder gets its stylesheet once, and the failure lines,
+// the progress line and the summary come in the order of the scenes.
+TEST_F(ConvertCommandTest, ScenesConvertedAtOnceReportInTheirOrderAndWriteTheSamePages) {
+  const fs::path scenes = program_.File("scenes");
+  std::vector<std::string> args = {"--copy-stylesheet"};
+  for (int i = 0; i < 60; ++i) {
+    const fs::path scene = scenes / std::to_string(i / 10) / (std::to_string(i) + ".pov");
+    fs::create_directories(scene.parent_path());
+    switch (i % 7) {
+      case 3: break;  // missing
+      case 5: fs::create_directory(scene); break;
+      case 6:
+        fs::create_directory(scene.string() + ".html");  // the page cannot be written
+        [[fallthrough]];
+      default:
+        WriteBytes(scene.string(), "/* " + std::to_string(i) + "\r\n */ sphere { <1, 1> 2 }" +
+                                       std::string(i * 40, '<') + " // \"x\"\r\n");
+    }
+    args.push_back(scene.string());
+  }
+  auto runWith = [&](const convert::ConversionPolicy& policy) {
+    for (const auto& entry : fs::recursive_directory_iterator(scenes)) {
+      if (entry.is_regular_file() && entry.path().extension() != ".pov") fs::remove(entry.path());
+    }
+    err_.str({});
+    const int status = shell::RunConvertCommand(args, out_, err_, {true, {}}, policy);
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(scenes)) {
+      if (entry.is_regular_file()) files[entry.path().string()] = ReadBytes(entry.path());
+    }
+    const testsupport::ConvertMessages messages = testsupport::SplitConvertMessages(err_.str());
+    return std::tuple(status, messages.failures, messages.summary, files);
+  };
+  const auto oneAtATime = runWith(ScenesAtOnce(0, 1, 0));
+  EXPECT_EQ(std::get<0>(oneAtATime), 1);
+  EXPECT_EQ(std::get<2>(oneAtATime), "velmora-convert: 35 pages written, 25 failed, T s");
+  EXPECT_EQ(std::get<3>(oneAtATime).size(), 43u + 35u + 6u) << "scenes, pages, stylesheets";
+  for (const testsupport::TemporaryFileWay& way : testsupport::kTemporaryFileWays) {
+    testsupport::TemporaryFileWayScope scope(way.named);
+    for (const auto& [inFlight, ahead, workers] :
+         {std::tuple{2u, 2u, 0u}, {3u, 12u, 2u}, {8u, 8u, 0u}, {8u, 32u, 1u}, {16u, 17u, 0u}}) {
+      EXPECT_EQ(runWith(ScenesAtOnce(inFlight, ahead, workers)), oneAtATime)
+          << inFlight << " scenes at once, " << ahead << " ahead, " << workers << " workers each, "
+          << way.name;
+    }
+  }
+}
+
+// A scene that is the page of a scene before it is converted from that new page, however
+// many scenes the policy converts at once.
+TEST_F(ConvertCommandTest, APageGivenAsASceneIsReadAfterTheSceneBeforeWroteIt) {
+  std::string scene;
+  for (int i = 0; i < 5000; ++i) scene += "sphere { " + std::to_string(i) + " }\r\n";
+  const std::string a = Scene("a.pov", scene);  // long enough to be converted last
+  const std::string b = Scene("b.pov");
+  for (unsigned inFlight : {0u, 4u}) {
+    WriteBytes(a + ".html", "an old page\r\n");
+    EXPECT_EQ(
+        shell::RunConvertCommand({a, a + ".html", b}, out_, err_, {}, ScenesAtOnce(inFlight, 8, 0)),
+        0)
+        << err_.str();
+    EXPECT_EQ(testsupport::PageText(ReadBytes(a + ".html.html")),
+              testsupport::PageLines(ReadBytes(a + ".html")))
+        << inFlight << " scenes at once";
   }
 }
 

@@ -103,6 +103,35 @@ std::string SharedPageOf(const std::vector<ConvertJob>& jobs) {
   return {};
 }
 
+// Whether `name` may be a file that a run writes: a page, or a folder's stylesheet.
+bool IsOutputFileName(const fs::path& name) {
+  const std::string text = platform::Utf8Of(name);
+  return platform::EqualIgnoringAsciiCase(platform::ExtensionOf(text), kPageExtension) ||
+         platform::EqualIgnoringAsciiCase(text, modCSS::kStyleSheetFileName);
+}
+
+// Whether the file that `scene` names, through any links, may be one that a run writes; a
+// link that cannot be read is taken to be one.
+bool MayBeWrittenByTheRun(fs::path scene) {
+  constexpr int kMostLinks = 40;  // as many as the system follows
+  for (int link = 0; link <= kMostLinks; ++link) {
+    if (IsOutputFileName(scene.filename())) return true;
+    std::error_code error;
+    if (!fs::is_symlink(scene, error)) return false;
+    fs::path target = fs::read_symlink(scene, error);
+    if (error) return true;
+    scene = scene.parent_path() / target;  // an absolute target stands alone
+  }
+  return true;
+}
+
+// Whether `job` may read what another job writes, or write what another reads.
+bool JobMayMeetOthers(const ConvertJob& job) {
+  std::error_code error;
+  return MayBeWrittenByTheRun(platform::PathOf(job.scene)) ||
+         fs::is_symlink(platform::PathOf(job.page), error);
+}
+
 }  // namespace
 
 ConvertPlan PlanConversions(const ConvertOptions& options) {
@@ -124,6 +153,10 @@ ConvertPlan PlanConversions(const ConvertOptions& options) {
   }
   if (options.outputDir) plan.problem = SharedPageOf(plan.jobs);
   return plan;
+}
+
+bool JobsMayMeet(const std::vector<ConvertJob>& jobs) {
+  return std::any_of(jobs.begin(), jobs.end(), JobMayMeetOthers);
 }
 
 }  // namespace shell

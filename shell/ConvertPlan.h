@@ -36,4 +36,10 @@ struct ConvertPlan {
 // cannot take.
 ConvertPlan PlanConversions(const ConvertOptions& options);
 
+// Whether a job of `jobs` (a plan's, whose every path the system can name) may read what
+// another writes: its scene may be a page or a stylesheet (by its name, or through a link),
+// or a page is a link, written through to whatever it names. Such jobs run one after
+// another, so that each reads what the jobs before it left.
+bool JobsMayMeet(const std::vector<ConvertJob>& jobs);
+
 }  // namespace shell

@@ -203,4 +203,44 @@ TEST_F(RecursivePlanTest, AFolderThatCannotBeSearchedIsAFailureAndTheRestAreFoun
   EXPECT_EQ(plan.failures[0].Source(), Root() + Native("/sub"));
 }
 
+// Jobs run at once only while no scene can be a file the run writes: a page or a stylesheet
+// given as a scene, by any letter case or through a link, or a page that is a link, written
+// through to whatever it names.
+TEST(ConvertPlan, JobsThatMayReadWhatOthersWriteRunOneAtATime) {
+  testsupport::TempFolder folder;
+  testsupport::WriteBytes(folder.File("a.pov"), "");
+  testsupport::WriteBytes(folder.File("b.pov"), "");
+  const struct {
+    std::vector<std::string> scenes;
+    bool mayMeet;
+  } cases[] = {
+      {{"a.pov", "b.pov", "missing.pov"}, false}, {{"a.pov", "a.pov.html"}, true},
+      {{"a.pov", "sub/PAGE.HTML"}, true},         {{"a.pov", "velmora.css"}, true},
+      {{"Velmora.CSS", "a.pov"}, true},
+  };
+  for (const auto& c : cases) {
+    shell::ConvertOptions options;
+    for (const std::string& scene : c.scenes) options.scenes.push_back(folder.File(scene));
+    EXPECT_EQ(shell::JobsMayMeet(shell::PlanConversions(options).jobs), c.mayMeet)
+        << testing::PrintToString(c.scenes);
+  }
+
+  if (testsupport::kOnWindows) GTEST_SKIP() << testsupport::kNoSymbolicLinksUnderWine;
+  const struct {
+    std::string link, target;
+    std::vector<std::string> scenes;
+  } links[] = {
+      {"to-page.pov", "a.pov.html", {"a.pov", "to-page.pov"}},
+      {"to-link.pov", "to-page.pov", {"to-link.pov", "b.pov"}},
+      {"b.pov.html", "a.pov", {"a.pov", "b.pov"}},
+  };
+  for (const auto& l : links) {
+    fs::create_symlink(l.target, folder.File(l.link));
+    shell::ConvertOptions options;
+    for (const std::string& scene : l.scenes) options.scenes.push_back(folder.File(scene));
+    EXPECT_TRUE(shell::JobsMayMeet(shell::PlanConversions(options).jobs))
+        << l.link << " -> " << l.target;
+  }
+}
+
 }  // namespace

@@ -133,7 +133,11 @@ class WindowTest : public ::testing::Test, public formcases::FormDriver {
   int Exits() override { return exits_; }
 
  protected:
-  static void SetUpTestSuite() { testsupport::LoadDefaultLists(); }
+  // The real run converts with the word lists that start-up loads.
+  static void SetUpTestSuite() {
+    testsupport::ProgramFolderScope program;
+    modMain::Main();
+  }
 
   QLineEdit* BoxOf(Box box) const {
     switch (box) {

@@ -1,6 +1,5 @@
 #include "shell/modMain.h"
 
-#include "convert/ConversionPolicy.h"
 #include "convert/ConversionRun.h"
 #include "convert/modCSS.h"
 #include "platform/Process.h"
@@ -11,11 +10,12 @@
 namespace modMain {
 
 std::unique_ptr<platform::FileSystemObject> objFSO;
+wordlists::WordLists objWordLists;
 
 void Main() {
   objFSO = std::make_unique<platform::FileSystemObject>();
-  modKeywords::LoadKeywords();
-  modOperators::LoadOperators();
+  modKeywords::LoadKeywords(objWordLists);
+  modOperators::LoadOperators(objWordLists);
   // An existing stylesheet is the user's, whatever it holds: only a missing one is written.
   if (!objFSO->FileExists(platform::ProgramFilePath(modCSS::kStyleSheetFileName))) {
     modCSS::CreateStyleSheet();
@@ -29,8 +29,13 @@ void ExitProgram() {
 
 void RunConversion(const std::string& strSource, const std::string& strTarget,
                    const std::string& strStyle) {
-  convert::ConvertScene(strSource, strTarget, strStyle,
-                        convert::ConversionPolicy::ForThisMachine());
+  RunConversionWithPolicy(strSource, strTarget, strStyle,
+                          convert::ConversionPolicy::ForThisMachine());
+}
+
+void RunConversionWithPolicy(const std::string& strSource, const std::string& strTarget,
+                             const std::string& strStyle, const convert::ConversionPolicy& policy) {
+  convert::ConvertScene(objWordLists, strSource, strTarget, strStyle, policy);
 }
 
 const std::string& FailedRunPath(const platform::Error& error, const std::string& strSource,

@@ -199,6 +199,23 @@ TEST_F(ConvertProgramTest, RandomBytesConvertWithoutLoss) {
   }
 }
 
+TEST_F(ConvertProgramTest, SceneThatReportsNoSizeIsConvertedToItsEnd) {
+#ifdef _WIN32
+  GTEST_SKIP() << kPosixOnly;
+#else
+  // Files of the process table report a size of 0 whatever they hold; this one holds the
+  // same text however often it is read.
+  const std::string scene = "/proc/filesystems";
+  if (!fs::exists(scene)) GTEST_SKIP() << "no process table here";
+  Outcome outcome = Convert({"--output=page.html", scene});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  const std::string text = ReadBytes(scene);
+  ASSERT_FALSE(text.empty());
+  ExpectPageShowsScene(ReadBytes(Work("page.html")), text);
+#endif
+}
+
 TEST_F(ConvertProgramTest, SceneThatIsASymbolicLinkConvertsTheFileItNamesAndKeepsTheLink) {
   if (testsupport::kOnWindows) GTEST_SKIP() << testsupport::kNoSymbolicLinksUnderWine;
   fs::create_directory(Work("real"));
@@ -470,8 +487,8 @@ TEST_F(ConvertProgramTest, APageNeverReplacesItsOwnSceneAndTheNextSceneConverts)
   const std::string refusal = "The page would replace its own scene (error 75)\n";
   const struct {
     std::vector<std::string> args;
-    std::string named;  // the page path the message names
-    bool posix = true;  // a spelling that Linux has
+    std::string named;    // the page path the message names
+    bool posix = true;    // a spelling that Linux has
     bool windows = true;  // a spelling that Windows has
   } cases[] = {
       {{"--output", "s.pov", "s.pov"}, "s.pov"},
@@ -736,14 +753,16 @@ TEST_F(ConvertProgramTest, AFileNameCannotForgeASecondLineOnStandardError) {
   EXPECT_EQ(outcome.err, Error53Line(R"(a\nvelmora-convert: b.pov: Done (error 0)\x0D\x7F\.pov)"));
 }
 
-TEST_F(ConvertProgramTest, HelpOnAFullDeviceFailsWithStatusOne) {
+TEST_F(ConvertProgramTest, HelpOrVersionOnAFullDeviceFailsWithStatusOne) {
 #ifdef _WIN32
   GTEST_SKIP() << kPosixOnly;
 #else
-  Outcome outcome = Convert({"--help"}, {.stdoutPath = "/dev/full"});
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.err, "velmora-convert: cannot write to standard output\n");
-  EXPECT_EQ(Convert({"--help"}).status, 0);
+  for (const char* option : {"--help", "--version"}) {
+    Outcome outcome = Convert({option}, {.stdoutPath = "/dev/full"});
+    EXPECT_EQ(outcome.status, 1) << option;
+    EXPECT_EQ(outcome.err, "velmora-convert: cannot write to standard output\n") << option;
+    EXPECT_EQ(Convert({option}).status, 0) << option;
+  }
 #endif
 }
 
@@ -959,6 +978,32 @@ TEST_F(ConvertProgramTest, FoldersMadeForPagesNotWrittenGoAndAFolderThatCannotBe
   EXPECT_EQ(FilesUnder(Work("site")), (std::set<std::string>{"a.pov.html", "sub"}));
   EXPECT_FALSE(fs::exists(Work("site/gone")));
   EXPECT_TRUE(fs::is_directory(Work("site/kept"))) << "a folder the run did not make stays";
+}
+
+// A run of many scenes, some failing, on as many processors as the machine gives: every page
+// shows its scene, and the failures come in the order of the scenes.
+TEST_F(ConvertProgramTest, ManyScenesFailInTheirOrderAndTheRestGetTheirPages) {
+  std::vector<std::string> args = {"--output-dir", "site"};
+  std::string failures;
+  for (int i = 0; i < 80; ++i) {
+    const std::string scene = "scenes/" + std::to_string(i % 4) + "/" + std::to_string(i) + ".pov";
+    args.push_back(scene);
+    if (i % 9 == 4) {
+      failures += "velmora-convert: " + scene + ": File not found (error 53)\n";
+      continue;
+    }
+    fs::create_directories(fs::path(Work(scene)).parent_path());
+    WriteBytes(Work(scene), Repeated(kSceneBlock, 1000 + 4000 * (i % 5)));
+  }
+  Outcome outcome = Convert(args);
+  EXPECT_EQ(outcome.status, 1);
+  const testsupport::ConvertMessages messages = testsupport::SplitConvertMessages(outcome.err);
+  EXPECT_EQ(messages.failures, failures);
+  EXPECT_EQ(messages.summary, "velmora-convert: 71 pages written, 9 failed, T s");
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    if (!fs::exists(Work(args[i]))) continue;
+    ExpectPageShowsScene(ReadBytes(Work("site/" + args[i] + ".html")), ReadBytes(Work(args[i])));
+  }
 }
 
 TEST_F(ConvertProgramTest, TwoScenesForOnePageFailBeforeAnythingIsWritten) {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -57,11 +58,25 @@ std::string TempFolder::File(std::string_view name) const {
   return platform::Utf8Of(path_ / platform::PathOf(name));
 }
 
-ProgramFolderScope::ProgramFolderScope() {
-  platform::SetProgramFolder(platform::Utf8Of(folder_.Path()));
+namespace {
+
+// The folder of the innermost ProgramFolderScope; empty outside any.
+std::string& ScopedProgramFolder() {
+  static std::string folder;
+  return folder;
 }
 
-ProgramFolderScope::~ProgramFolderScope() { platform::SetProgramFolder({}); }
+}  // namespace
+
+ProgramFolderScope::ProgramFolderScope()
+    : outerFolder_(std::exchange(ScopedProgramFolder(), platform::Utf8Of(folder_.Path()))) {
+  platform::SetProgramFolder(ScopedProgramFolder());
+}
+
+ProgramFolderScope::~ProgramFolderScope() {
+  ScopedProgramFolder() = outerFolder_;
+  platform::SetProgramFolder(outerFolder_);
+}
 
 TemporaryFileWayScope::TemporaryFileWayScope(bool named) {
 #ifndef _WIN32
@@ -141,10 +156,20 @@ void WriteBytes(const AnyPath& path, std::string_view bytes) {
   if (!out) throw std::runtime_error("cannot write " + platform::Utf8Of(path.path));
 }
 
-void LoadDefaultLists() {
+wordlists::WordLists LoadLists(std::optional<std::string_view> keywordsFile,
+                               std::optional<std::string_view> operatorsFile) {
   ProgramFolderScope scope;
-  modKeywords::LoadKeywords();
-  modOperators::LoadOperators();
+  if (keywordsFile) WriteBytes(scope.File(modKeywords::kKeywordsFileName), *keywordsFile);
+  if (operatorsFile) WriteBytes(scope.File(modOperators::kOperatorsFileName), *operatorsFile);
+  wordlists::WordLists lists;
+  modKeywords::LoadKeywords(lists);
+  modOperators::LoadOperators(lists);
+  return lists;
+}
+
+const wordlists::WordLists& DefaultLists() {
+  static const wordlists::WordLists lists = LoadLists(std::nullopt, std::nullopt);
+  return lists;
 }
 
 std::string ShowMarks(std::string_view highlighted) {

@@ -13,6 +13,7 @@
 #include "convert/LineBuffer.h"
 #include "platform/Error.h"
 #include "platform/FileIdentity.h"
+#include "wordlists/WordLists.h"
 
 namespace testsupport {
 
@@ -32,7 +33,8 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-// Points the program folder at a new TempFolder for the lifetime of the object.
+// Points the program folder at a new TempFolder for the lifetime of the object; then back at
+// the folder of the scope it was made in, or the real one outside any.
 class ProgramFolderScope {
  public:
   ProgramFolderScope();
@@ -44,6 +46,7 @@ class ProgramFolderScope {
 
  private:
   TempFolder folder_;
+  std::string outerFolder_;
 };
 
 // Makes every output file take the named temporary file for the lifetime of the object,
@@ -85,8 +88,13 @@ std::string ReadBytes(const AnyPath& path);
 std::set<std::string> FileNames(const std::filesystem::path& folder);
 void WriteBytes(const AnyPath& path, std::string_view bytes);
 
-// Loads the default keyword and operator lists (written into a scratch program folder).
-void LoadDefaultLists();
+// Word lists loaded from the keyword and operator files given, written into a scratch program
+// folder as keywords.txt and operators.txt; a file not given is written with its defaults.
+wordlists::WordLists LoadLists(std::optional<std::string_view> keywordsFile,
+                               std::optional<std::string_view> operatorsFile);
+
+// The default keyword and operator lists, loaded at the first call and kept for the process.
+const wordlists::WordLists& DefaultLists();
 
 // A highlighted line with its span marks shown as ⟨K⟩ ⟨C⟩ ⟨S⟩ ⟨B⟩ ⟨O⟩ and ⟨/⟩.
 std::string ShowMarks(std::string_view highlighted);

@@ -13,6 +13,9 @@ export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 # The Windows tests keep one wineserver, in the prefix inside build-windows/, from their
 # first test to their last, which stops it; a run interrupted in between stops it here.
 trap 'sh cmake/wine.sh "$PWD/build-windows/wineprefix" --stop' EXIT
+# The Windows build compares its pages with the release build's converter, built by then,
+# rather than build one of its own.
+cmake --preset windows -DVELMORA_REFERENCE_CONVERTER="$PWD/build/bin/velmora-convert" >/dev/null
 times=()
 for preset in fuzz sanitize tsan release windows; do
   start=$SECONDS

@@ -1,18 +1,11 @@
 #include "wordlists/modKeywords.h"
 
-#include <algorithm>
-#include <array>
-#include <cstddef>
-#include <utility>
+#include <iterator>
 
 #include "platform/ProgramFolder.h"
 #include "wordlists/ListFile.h"
 
 namespace modKeywords {
-
-std::vector<std::string> strKeywords;
-std::array<bool, 256> internal::isFirstByteOfKeyword{};
-
 namespace {
 
 // The default keyword file, line by line. Its order is the file's own (thirteen directives
@@ -82,55 +75,15 @@ constexpr std::string_view kDefaultKeywords[] = {
 };
 // clang-format on
 
-// What IsKeyword answers from, with internal::isFirstByteOfKeyword; built by LoadKeywords
-// with strKeywords. The highlighter asks about nearly every stretch of digits and punctuation
-// ("1.", "0,", "5"): a word's length and first byte turn most away before any hashing.
-struct KeywordIndex {
-  std::size_t shortest = std::string::npos;
-  std::size_t longest = 0;
-  wordlists::WordTable entries;
-};
-
-KeywordIndex keywordIndex;
-
-// The index of `list`, pointing into its entries. The empty entry (an empty line of the file)
-// is left out: the empty word is never a keyword.
-KeywordIndex IndexOf(const std::vector<std::string>& list,
-                     std::array<bool, 256>& isFirstByteOfKeyword) {
-  KeywordIndex index{.entries = wordlists::WordTable(
-                         list, [](const std::string& entry) { return !entry.empty(); })};
-  isFirstByteOfKeyword = {};
-  for (const std::string& entry : list) {
-    if (entry.empty()) continue;
-    isFirstByteOfKeyword[static_cast<unsigned char>(entry.front())] = true;
-    index.shortest = std::min(index.shortest, entry.size());
-    index.longest = std::max(index.longest, entry.size());
-  }
-  return index;
-}
-
 }  // namespace
 
-void LoadKeywords() {
-  std::vector<std::string> entries =
-      wordlists::LoadListFile(kKeywordsFileName, CreateKeywordsFile);
-  std::array<bool, 256> isFirstByte;
-  KeywordIndex index = IndexOf(entries, isFirstByte);
-  // Moving the list keeps its entries where they are, so the index still points at them.
-  strKeywords = std::move(entries);
-  keywordIndex = std::move(index);
-  internal::isFirstByteOfKeyword = isFirstByte;
+void LoadKeywords(wordlists::WordLists& lists) {
+  lists.SetKeywords(wordlists::LoadListFile(kKeywordsFileName, CreateKeywordsFile));
 }
 
 void CreateKeywordsFile() {
   platform::WriteProgramFile(kKeywordsFileName,
                              {std::begin(kDefaultKeywords), std::end(kDefaultKeywords)});
-}
-
-bool IsKeyword(std::string_view word) {
-  // No entry in the index is empty, so the length test turns the empty word away too.
-  return word.size() >= keywordIndex.shortest && word.size() <= keywordIndex.longest &&
-         CanStartKeyword(word.front()) && keywordIndex.entries.contains(word);
 }
 
 }  // namespace modKeywords

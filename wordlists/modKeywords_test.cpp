@@ -49,8 +49,8 @@ class KeywordsTest : public ::testing::Test {
 
   Lines LoadFrom(std::string_view bytes) {
     WriteBytes(ListFile(), bytes);
-    modKeywords::LoadKeywords();
-    return modKeywords::strKeywords;
+    modKeywords::LoadKeywords(lists_);
+    return lists_.strKeywords();
   }
 
   std::set<std::string> FolderNames() const {
@@ -58,22 +58,23 @@ class KeywordsTest : public ::testing::Test {
   }
 
   testsupport::ProgramFolderScope program_;
+  wordlists::WordLists lists_;
 };
 
 TEST_F(KeywordsTest, FirstLoadWritesTheDefaultFileAndTheSecondWritesNothing) {
-  modKeywords::LoadKeywords();
+  modKeywords::LoadKeywords(lists_);
   const std::string written = ReadBytes(ListFile());
   EXPECT_EQ(written.size(), 4494u);
   EXPECT_EQ(Fingerprint(written), kDefaultFileFingerprint);
-  EXPECT_EQ(modKeywords::strKeywords.size(), 460u);
-  const Lines firstList = modKeywords::strKeywords;
+  EXPECT_EQ(lists_.strKeywords().size(), 460u);
+  const Lines firstList = lists_.strKeywords();
 
   const auto stamp = fs::last_write_time(ListFile()) - std::chrono::hours(1);
   fs::last_write_time(ListFile(), stamp);
-  modKeywords::LoadKeywords();
+  modKeywords::LoadKeywords(lists_);
   EXPECT_EQ(fs::last_write_time(ListFile()), stamp);
   EXPECT_EQ(ReadBytes(ListFile()), written);
-  EXPECT_EQ(modKeywords::strKeywords, firstList);
+  EXPECT_EQ(lists_.strKeywords(), firstList);
   EXPECT_EQ(FolderNames(), std::set<std::string>{"keywords.txt"});
 }
 
@@ -92,8 +93,8 @@ TEST_F(KeywordsTest, DefaultFileHoldsEachWordOnceInKeywordCharacters) {
 }
 
 TEST_F(KeywordsTest, LoadedDefaultsAreSortedByCharacterCode) {
-  modKeywords::LoadKeywords();
-  const Lines& list = modKeywords::strKeywords;
+  modKeywords::LoadKeywords(lists_);
+  const Lines& list = lists_.strKeywords();
   ASSERT_EQ(list.size(), 460u);
   const Lines directives = {"#break",  "#case",    "#debug", "#declare", "#default",
                             "#else",   "#end",     "#error", "#if",      "#ifdef",
@@ -106,7 +107,7 @@ TEST_F(KeywordsTest, LoadedDefaultsAreSortedByCharacterCode) {
 }
 
 TEST_F(KeywordsTest, DefaultLookupsAreExactAndCaseSensitive) {
-  modKeywords::LoadKeywords();
+  modKeywords::LoadKeywords(lists_);
   const struct {
     std::string_view word;
     bool expected;
@@ -120,7 +121,7 @@ TEST_F(KeywordsTest, DefaultLookupsAreExactAndCaseSensitive) {
       {"{", false},       {"#sphere", false}, {std::string_view("z\0", 2), false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(modKeywords::IsKeyword(c.word), c.expected) << '"' << c.word << '"';
+    EXPECT_EQ(lists_.IsKeyword(c.word), c.expected) << '"' << c.word << '"';
   }
 }
 
@@ -151,7 +152,7 @@ TEST_F(KeywordsTest, LookupsInAnEditedList) {
       {"Sphere", true}, {"sphere", false}, {"caf\xC3\xA9", true}, {"caf", false}, {"cafe", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(modKeywords::IsKeyword(c.word), c.expected) << '"' << c.word << '"';
+    EXPECT_EQ(lists_.IsKeyword(c.word), c.expected) << '"' << c.word << '"';
   }
 }
 
@@ -167,9 +168,9 @@ TEST_F(KeywordsTest, LookupsAgreeWithTheListAroundEveryEntry) {
     if (file) {
       LoadFrom(*file);
     } else {
-      modKeywords::LoadKeywords();
+      modKeywords::LoadKeywords(lists_);
     }
-    const Lines& list = modKeywords::strKeywords;
+    const Lines& list = lists_.strKeywords();
     auto listed = [&](const std::string& word) {
       return !word.empty() && std::binary_search(list.begin(), list.end(), word);
     };
@@ -180,7 +181,7 @@ TEST_F(KeywordsTest, LookupsAgreeWithTheListAroundEveryEntry) {
         words.push_back(entry.substr(1));
       }
       for (const std::string& word : words) {
-        EXPECT_EQ(modKeywords::IsKeyword(word), listed(word)) << '"' << word << '"';
+        EXPECT_EQ(lists_.IsKeyword(word), listed(word)) << '"' << word << '"';
       }
     }
   }
@@ -200,7 +201,7 @@ TEST_F(KeywordsTest, KeywordStartsAreTheFirstBytesOfTheEntries) {
     LoadFrom(c.file);
     std::string starts;
     for (int byte = 0; byte < 256; ++byte) {
-      if (modKeywords::CanStartKeyword(static_cast<char>(byte))) starts += static_cast<char>(byte);
+      if (lists_.CanStartKeyword(static_cast<char>(byte))) starts += static_cast<char>(byte);
     }
     EXPECT_EQ(starts, c.starts) << '"' << c.file << '"';
   }
@@ -209,18 +210,18 @@ TEST_F(KeywordsTest, KeywordStartsAreTheFirstBytesOfTheEntries) {
 TEST_F(KeywordsTest, EveryLoadAnswersForItsOwnListOnly) {
   LoadFrom("abcdef\r\n");
   LoadFrom("ab\r\nabcdefghij\r\n");
-  EXPECT_TRUE(modKeywords::IsKeyword("ab"));
-  EXPECT_TRUE(modKeywords::IsKeyword("abcdefghij"));
-  EXPECT_FALSE(modKeywords::IsKeyword("abcdef"));
+  EXPECT_TRUE(lists_.IsKeyword("ab"));
+  EXPECT_TRUE(lists_.IsKeyword("abcdefghij"));
+  EXPECT_FALSE(lists_.IsKeyword("abcdef"));
   LoadFrom("x\r\n");
-  EXPECT_TRUE(modKeywords::IsKeyword("x"));
-  EXPECT_FALSE(modKeywords::IsKeyword("ab"));
-  EXPECT_FALSE(modKeywords::CanStartKeyword('a'));
+  EXPECT_TRUE(lists_.IsKeyword("x"));
+  EXPECT_FALSE(lists_.IsKeyword("ab"));
+  EXPECT_FALSE(lists_.CanStartKeyword('a'));
 }
 
 TEST_F(KeywordsTest, LinesInAnyOrderLoadAsTheSameList) {
-  modKeywords::LoadKeywords();
-  const Lines sorted = modKeywords::strKeywords;
+  modKeywords::LoadKeywords(lists_);
+  const Lines sorted = lists_.strKeywords();
   Lines shuffled = PageLines(ReadBytes(ListFile()));
   std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
   EXPECT_EQ(LoadFrom(Joined(shuffled)), sorted);
@@ -229,11 +230,11 @@ TEST_F(KeywordsTest, LinesInAnyOrderLoadAsTheSameList) {
 }
 
 TEST_F(KeywordsTest, EmptyFileIsAnEmptyListAndStaysEmpty) {
-  modKeywords::LoadKeywords();
-  ASSERT_TRUE(modKeywords::IsKeyword("sphere"));
+  modKeywords::LoadKeywords(lists_);
+  ASSERT_TRUE(lists_.IsKeyword("sphere"));
   EXPECT_EQ(LoadFrom(""), Lines{});
-  EXPECT_FALSE(modKeywords::IsKeyword("sphere"));
-  EXPECT_FALSE(modKeywords::IsKeyword(""));
+  EXPECT_FALSE(lists_.IsKeyword("sphere"));
+  EXPECT_FALSE(lists_.IsKeyword(""));
   EXPECT_EQ(ReadBytes(ListFile()), "");
 }
 
@@ -248,10 +249,10 @@ TEST_F(KeywordsTest, AHundredThousandEntriesLoadAndAnswer) {
   ASSERT_EQ(list.size(), 100'000u);
   EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
   for (std::string_view word : {"w0", "w32767", "w32768", "w65536", "w99999"}) {
-    EXPECT_TRUE(modKeywords::IsKeyword(word)) << word;
+    EXPECT_TRUE(lists_.IsKeyword(word)) << word;
   }
   for (std::string_view word : {"w", "w100000", "w-1", "W0"}) {
-    EXPECT_FALSE(modKeywords::IsKeyword(word)) << word;
+    EXPECT_FALSE(lists_.IsKeyword(word)) << word;
   }
 }
 
@@ -266,7 +267,7 @@ TEST_F(KeywordsTest, WriterReplacesWhateverTheFileHeld) {
 TEST_F(KeywordsTest, FolderNamedLikeTheListFailsWithTheWritersErrorAndStays) {
   fs::create_directory(ListFile());
   WriteBytes(program_.File("keywords.txt/inside"), "kept");
-  auto error = ErrorOf(modKeywords::LoadKeywords);
+  auto error = ErrorOf([&] { modKeywords::LoadKeywords(lists_); });
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(error->Number(), platform::ErrorNumber::PathFileAccessError);
   EXPECT_EQ(ReadBytes(program_.File("keywords.txt/inside")), "kept");
@@ -282,7 +283,7 @@ TEST_F(KeywordsTest, UnreadableFileFailsWithItsErrorPassedOnUnchanged) {
     platform::FileSystemObject().GetFile(ListFile())
         .OpenAsTextStream(platform::kForReading, platform::kTristateUseDefault);
   });
-  auto error = ErrorOf(modKeywords::LoadKeywords);
+  auto error = ErrorOf([&] { modKeywords::LoadKeywords(lists_); });
   fs::permissions(ListFile(), fs::perms::owner_all);
   ASSERT_TRUE(direct.has_value());
   ASSERT_TRUE(error.has_value());
@@ -298,7 +299,7 @@ TEST_F(KeywordsTest, MissingFileInAFolderThatCannotBeWrittenFailsWithTheWritersE
   if (testsupport::kOnWindows) GTEST_SKIP() << testsupport::kNoPermissionBitsOnWindows;
   if (testsupport::RunningAsRoot()) GTEST_SKIP() << "root writes into every folder";
   fs::permissions(program_.Folder().Path(), fs::perms::owner_read | fs::perms::owner_exec);
-  auto error = ErrorOf(modKeywords::LoadKeywords);
+  auto error = ErrorOf([&] { modKeywords::LoadKeywords(lists_); });
   auto writersError = ErrorOf(modKeywords::CreateKeywordsFile);
   fs::permissions(program_.Folder().Path(), fs::perms::owner_all);
   ASSERT_TRUE(error.has_value());

@@ -1,10 +1,11 @@
-// The operator list: loaded once at start-up from "Operators.txt" in the program folder
-// (found whatever the case of its name; written as "operators.txt" when missing).
+// The operator list's file: "Operators.txt" in the program folder, loaded into the program's
+// word lists at start-up (found whatever the case of its name; written as "operators.txt" when
+// missing).
 #pragma once
 
-#include <string>
 #include <string_view>
-#include <vector>
+
+#include "wordlists/WordLists.h"
 
 namespace modOperators {
 
@@ -13,18 +14,11 @@ namespace modOperators {
 inline constexpr std::string_view kOperatorsLoadName = "Operators.txt";
 inline constexpr std::string_view kOperatorsFileName = "operators.txt";
 
-// The loaded list, sorted by character code. Filled by LoadOperators only, which also builds
-// the index that IsOperator answers from.
-extern std::vector<std::string> strOperators;
-
-// Fills strOperators from the operator file, writing the default file first when it is
-// missing, and sorts it.
-void LoadOperators();
+// Fills the operator list of `lists` from the operator file, writing the default file first
+// when it is missing, and sorts it. On a failure `lists` stays as it was.
+void LoadOperators(wordlists::WordLists& lists);
 
 // Writes the default "operators.txt" into the program folder, whole or not at all.
 void CreateOperatorsFile();
-
-// True when `text` (one character, or the empty text) is an entry of strOperators.
-bool IsOperator(std::string_view text);
 
 }  // namespace modOperators

@@ -31,8 +31,8 @@ class OperatorsTest : public ::testing::Test {
 
   Lines LoadFrom(std::string_view name, std::string_view bytes) {
     WriteBytes(File(name), bytes);
-    modOperators::LoadOperators();
-    return modOperators::strOperators;
+    modOperators::LoadOperators(lists_);
+    return lists_.strOperators();
   }
 
   std::set<std::string> FolderNames() const {
@@ -40,25 +40,26 @@ class OperatorsTest : public ::testing::Test {
   }
 
   testsupport::ProgramFolderScope program_;
+  wordlists::WordLists lists_;
 };
 
 TEST_F(OperatorsTest, FirstLoadWritesLowerCaseOperatorsTxtAndTheSecondWritesNothing) {
-  modOperators::LoadOperators();
+  modOperators::LoadOperators(lists_);
   EXPECT_EQ(FolderNames(), std::set<std::string>{"operators.txt"});
   EXPECT_EQ(ReadBytes(File("operators.txt")), kDefaultFile);
-  EXPECT_EQ(modOperators::strOperators, (Lines{"!", "*", "+", "-", "/", "<", "=", ">", "?"}));
+  EXPECT_EQ(lists_.strOperators(), (Lines{"!", "*", "+", "-", "/", "<", "=", ">", "?"}));
 
   const auto stamp = fs::last_write_time(File("operators.txt")) - std::chrono::hours(1);
   fs::last_write_time(File("operators.txt"), stamp);
-  modOperators::LoadOperators();
+  modOperators::LoadOperators(lists_);
   EXPECT_EQ(fs::last_write_time(File("operators.txt")), stamp);
   EXPECT_EQ(FolderNames(), std::set<std::string>{"operators.txt"});
-  EXPECT_EQ(modOperators::strOperators.size(), 9u);
+  EXPECT_EQ(lists_.strOperators().size(), 9u);
 }
 
 TEST_F(OperatorsTest, DefaultsSortDescendingToTheReverse) {
-  modOperators::LoadOperators();
-  Lines descending = modOperators::strOperators;
+  modOperators::LoadOperators(lists_);
+  Lines descending = lists_.strOperators();
   modSort::SortArray(descending, false, false);
   EXPECT_EQ(descending, (Lines{"?", ">", "=", "<", "/", "-", "+", "*", "!"}));
 }
@@ -67,8 +68,8 @@ TEST_F(OperatorsTest, FileIsFoundWhateverTheCaseOfItsNameAndIsNotRewritten) {
   for (std::string_view name : {"Operators.txt", "operators.txt", "OPERATORS.TXT"}) {
     testsupport::ProgramFolderScope program;
     WriteBytes(program.File(name), "{\r\n");
-    modOperators::LoadOperators();
-    EXPECT_EQ(modOperators::strOperators, Lines{"{"}) << name;
+    modOperators::LoadOperators(lists_);
+    EXPECT_EQ(lists_.strOperators(), Lines{"{"}) << name;
     EXPECT_EQ(ReadBytes(program.File(name)), "{\r\n") << name;
     EXPECT_EQ(testsupport::FileNames(program.Folder().Path()),
               std::set<std::string>{std::string(name)})
@@ -77,7 +78,7 @@ TEST_F(OperatorsTest, FileIsFoundWhateverTheCaseOfItsNameAndIsNotRewritten) {
 }
 
 TEST_F(OperatorsTest, DefaultLookupsAreExact) {
-  modOperators::LoadOperators();
+  modOperators::LoadOperators(lists_);
   const struct {
     std::string_view text;
     bool expected;
@@ -88,7 +89,7 @@ TEST_F(OperatorsTest, DefaultLookupsAreExact) {
       {"\xFC", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(modOperators::IsOperator(c.text), c.expected) << '"' << c.text << '"';
+    EXPECT_EQ(lists_.IsOperator(c.text), c.expected) << '"' << c.text << '"';
   }
 }
 
@@ -106,22 +107,22 @@ TEST_F(OperatorsTest, LookupsInAnEditedList) {
       {"++", false},       {"\xC3\x97\xC3\x97", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(modOperators::IsOperator(c.text), c.expected) << '"' << c.text << '"';
+    EXPECT_EQ(lists_.IsOperator(c.text), c.expected) << '"' << c.text << '"';
   }
 }
 
 TEST_F(OperatorsTest, ReloadForgetsTheEarlierList) {
   LoadFrom("operators.txt", "+\r\n\xC3\x97\r\n");
   LoadFrom("operators.txt", "-\r\n");
-  EXPECT_FALSE(modOperators::IsOperator("+"));
-  EXPECT_FALSE(modOperators::IsOperator("\xC3\x97"));
-  EXPECT_TRUE(modOperators::IsOperator("-"));
+  EXPECT_FALSE(lists_.IsOperator("+"));
+  EXPECT_FALSE(lists_.IsOperator("\xC3\x97"));
+  EXPECT_TRUE(lists_.IsOperator("-"));
 }
 
 TEST_F(OperatorsTest, EmptyFileIsAnEmptyList) {
   EXPECT_EQ(LoadFrom("Operators.txt", ""), Lines{});
   for (std::string_view text : {"", "+", "*"}) {
-    EXPECT_FALSE(modOperators::IsOperator(text)) << '"' << text << '"';
+    EXPECT_FALSE(lists_.IsOperator(text)) << '"' << text << '"';
   }
   EXPECT_EQ(FolderNames(), std::set<std::string>{"Operators.txt"});
 }
@@ -130,7 +131,7 @@ TEST_F(OperatorsTest, StillMissingAfterTheWriterRanGivesUpWithFileNotFound) {
   // A folder takes the name the loader asks for, so the written "operators.txt" is never seen.
   fs::create_directory(File("Operators.txt"));
   if (fs::exists(File("operators.txt"))) GTEST_SKIP() << "file names here ignore letter case";
-  auto error = ErrorOf(modOperators::LoadOperators);
+  auto error = ErrorOf([&] { modOperators::LoadOperators(lists_); });
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(error->Number(), platform::ErrorNumber::FileNotFound);
   EXPECT_TRUE(fs::is_directory(File("Operators.txt")));

@@ -1,7 +1,8 @@
 // Converts scenes with the real velmora-convert and opens the pages in headless Chromium:
 // the text a reader sees in the <pre> must be the scene text line for line (trailing spaces
 // removed), only the five span classes may be elements there, and each class must show the
-// colour and weight that velmora.css gives it.
+// colour and weight that velmora.css gives it. A page whose stylesheet reference holds bytes
+// a browser would drop or change must still request the file of exactly that name.
 //
 //   node page_test.mjs PATH/TO/velmora-convert
 //
@@ -93,6 +94,27 @@ function StylesFromSheet(css) {
     };
   }
   return styles;
+}
+
+// A stylesheet reference holding the bytes that a browser would drop or change if the link
+// line held them as typed: spaces at both ends, control bytes, DEL and a byte that is no
+// UTF-8. The page must request the file whose name holds exactly these bytes (a Linux name
+// may hold any byte but "/" and NUL), with the query as typed: the trailing space goes there,
+// since a file name ending in one is no ".css" file, which the browser would not apply.
+const kOddName = Buffer.concat([
+  Buffer.from([0x20, 0x01]), Buffer.from("a&b\tc d"), Buffer.from([0x7f, 0xff]),
+  Buffer.from(".css"),
+]);
+const kOddReference = Buffer.concat([kOddName, Buffer.from("?v= ")]);
+const kOddRequest = "%20%01a&b%09c%20d%7F%FF.css?v=%20";
+
+// Runs `convert` in `work` on `scene` with the stylesheet reference `href`, given as bytes:
+// Node spells every argument in UTF-8, so a shell's printf makes the argument from octal
+// escapes instead.
+function ConvertWithReference(convert, work, href, scene, page) {
+  const escaped = [...href].map((byte) => "\\" + byte.toString(8).padStart(3, "0")).join("");
+  return spawnSync("/bin/sh", ["-c", 'exec "$0" --style="$(printf "$1")" --output="$2" -- "$3"',
+                               convert, escaped, page, scene], { cwd: work, encoding: "utf8" });
 }
 
 const kClasses = ["POVkeyword", "POVcomment", "POVstring", "POVbrace", "POVoperator"];
@@ -200,6 +222,17 @@ async function Main() {
     const expectedStyles = StylesFromSheet(fs.readFileSync(path.join(work, "velmora.css"), "latin1"));
     for (const cls of kClasses) Check(cls in expectedStyles, `velmora.css styles ${cls}`);
 
+    // The page with the odd reference lives in a folder of its own, beside no velmora.css:
+    // it shows the styles only when it finds the file of that odd name.
+    const oddPage = { file: path.join("odd", "odd reference.html"), text: kUtf8Scene, all: true };
+    fs.mkdirSync(path.join(work, "odd"));
+    fs.copyFileSync(path.join(work, "velmora.css"),
+                    Buffer.concat([Buffer.from(path.join(work, "odd") + path.sep), kOddName]));
+    const oddRun = ConvertWithReference(convert, work, kOddReference, scenes[0].file, oddPage.file);
+    if (oddRun.status !== 0) {
+      throw new Error(`velmora-convert exited with ${oddRun.status}: ${oddRun.stderr}`);
+    }
+
     // Playwright passes --no-sandbox unless told to keep the sandbox; keep it except as root.
     const asRoot = process.getuid?.() === 0;
     const userDataDir = fs.mkdtempSync(path.join(work, "profile-"));
@@ -217,6 +250,13 @@ async function Main() {
         await CheckPage(context, path.join(work, `${scene.file}.html`), scene.text,
                         expectedStyles, scene.all);
       }
+      const requested = [];
+      context.on("request", (request) => requested.push(request.url()));
+      await CheckPage(context, path.join(work, oddPage.file), oddPage.text, expectedStyles,
+                      oddPage.all);
+      const oddRequest = `${pathToFileURL(path.join(work, "odd")).href}/${kOddRequest}`;
+      Check(requested.includes(oddRequest), `${oddPage.file}: requests its stylesheet as typed`,
+            `expected ${oddRequest}\n  requested ${requested.join("\n            ")}`);
     } finally {
       await context.close();
     }

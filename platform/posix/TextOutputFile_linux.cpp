@@ -9,12 +9,6 @@
 #include "platform/TextOutputFile.h"
 
 namespace platform {
-namespace {
-
-// Written bytes whose disk writes are started together, on a file grown past them.
-constexpr std::uint64_t kWritebackStep = 8 << 20;
-
-}  // namespace
 
 // Starts the disk writes of a file's written bytes on a thread of its own while the rest is
 // still being made. Left to the end, they would all be started inside the rename over the
@@ -79,7 +73,7 @@ void TextOutputFile::EndWriteback::operator()(EarlyWriteback* writeback) const n
 void TextOutputFile::StartWritebackOfWritten(std::size_t newlyWritten) {
   written_ += newlyWritten;
   // Only a rename over an existing file has it written out first; a new one is named as it is.
-  if (!replaced_ || written_ - writebackAsked_ < kWritebackStep) return;
+  if (!replaced_ || written_ - writebackAsked_ < writebackSettings_.step) return;
   // Without a thread the writes are simply started at the rename, as ever.
   try {
     if (!writeback_) writeback_.reset(new EarlyWriteback(fd_));
