@@ -115,8 +115,8 @@ TEST(WrittenPath, FollowsEveryLinkOnTheWayAndStopsWhereNothingIsYet) {
       {"linked/sub/a.html", real + "/sub/a.html"},
       {"linked/new/deeper/a.html", real + "/new/deeper/a.html"},
       {"linked/link.html", real + "/sub/page.html"},
-      {"linked/sub/../dangling.html", platform::Utf8Of(fs::canonical(folder.Path())) +
-                                          "/gone/x.html"},
+      {"linked/sub/../dangling.html",
+       platform::Utf8Of(fs::canonical(folder.Path())) + "/gone/x.html"},
       {"loop", platform::Utf8Of(fs::canonical(folder.Path()) / "loop")},
   };
   for (const auto& c : cases) {

@@ -134,9 +134,8 @@ class PageFolders {
   void RemoveEmpty() {
     platform::MutexLock lock(mutex_);
     // Every folder is spelt from the same output folder, so one below is longer.
-    std::sort(made_.begin(), made_.end(), [](const std::string& a, const std::string& b) {
-      return a.size() > b.size();
-    });
+    std::sort(made_.begin(), made_.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     for (const std::string& folder : made_) {
       std::error_code notEmpty;
       std::filesystem::remove(platform::PathOf(folder), notEmpty);
@@ -196,7 +195,6 @@ std::string_view HintFor(const JobInFlight& flight, const ConvertJob& job) {
   }
   return "use --output or --output-dir to write elsewhere";
 }
-
 
 // Runs the jobs of `plan` as `policy` says, several at once where it says so, and shows
 // each failure in the order of the jobs; returns how many failed.

@@ -212,9 +212,9 @@ TEST_F(ConvertCommandTest, APageThatIsAnotherSceneOfTheRunIsRefusedAndThatSceneC
     EXPECT_EQ(shell::RunConvertCommand({a, a + ".html", c, b}, out_, err_, {},
                                        ScenesAtOnce(inFlight, 8, 0)),
               1);
-    EXPECT_EQ(testsupport::SplitConvertMessages(err_.str()).failures,
-              "velmora-convert: " + a + ".html" + refusal + "velmora-convert: " + c + ".html" +
-                  refusal)
+    EXPECT_EQ(
+        testsupport::SplitConvertMessages(err_.str()).failures,
+        "velmora-convert: " + a + ".html" + refusal + "velmora-convert: " + c + ".html" + refusal)
         << inFlight << " scenes at once";
     EXPECT_EQ(ReadBytes(a + ".html"), "an old page\r\n");
     EXPECT_EQ(testsupport::PageText(ReadBytes(a + ".html.html")),
