@@ -1,4 +1,4 @@
-// Private to the file-writing services (TextOutputFile, NewFile, PendingFiles): what their
+// Private to the file-writing services (TextOutputFile, PendingFiles): what their
 // shared code asks of the system. Each system answers in its own files, platform/posix/*.cpp
 // and platform/win32/*.cpp, which the build picks.
 #pragma once
@@ -31,12 +31,19 @@ bool NamesDevice(const std::filesystem::path& path);
 // grant some writer.
 bool LetsWrite(const std::filesystem::path& path);
 
+// Whether the program may follow the symbolic link `link` in `folder`: not when the folder
+// is shared (sticky and writable by all) and the link is neither the folder owner's nor the
+// user's running the program. Raises the error of a failure for `givenPath`.
+bool MayFollowLink(const std::filesystem::path& link, const std::filesystem::path& folder,
+                   const std::string& givenPath);
+
 // What the existing `target` is; raises the error of a failure for `givenPath`.
 TargetStatus StatusOf(const std::filesystem::path& target, const std::string& givenPath);
 
 // Opens a new file `name` that no other program may read or write while it is written (its
-// owner's alone, or shared with nobody), as a C library descriptor in `fd`. False with errno
-// set when it cannot be had (EEXIST when the name is taken).
+// owner's alone, or shared with nobody), as a C library descriptor in `fd`; a link at that
+// name is never followed. False with errno set when it cannot be had (EEXIST when the name
+// is taken).
 bool CreatePrivateFile(int& fd, const std::string& name);
 
 // Hands the system as much of `bytes` as it takes at once: how many bytes, or -1 with errno
@@ -45,15 +52,6 @@ std::ptrdiff_t WriteSome(int fd, std::string_view bytes);
 
 // Closes the C library descriptor `fd`: 0, or -1 with errno.
 int CloseFile(int fd) noexcept;
-
-// NewFile.
-
-// The number of this process, which no other process running has.
-unsigned long ProcessNumber();
-
-// Gives the complete file `from` the name `to` unless that name is taken. Returns false
-// when it is; `from` is gone either way. Raises the error of any other failure for `to`.
-bool MoveUnlessTaken(const std::string& from, const std::string& to);
 
 // PendingFiles.
 

@@ -17,11 +17,15 @@ using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 
 TEST(WriteNewFile, AFreeNameGetsTheWholeFile) {
-  testsupport::TempFolder folder;
   const std::string bytes("body { color: red }\r\n\0\xFF", 23);
-  EXPECT_TRUE(platform::WriteNewFile(folder.File("velmora.css"), bytes));
-  EXPECT_EQ(ReadBytes(folder.File("velmora.css")), bytes);
-  EXPECT_EQ(FileNames(folder.Path()), std::set<std::string>{"velmora.css"});
+  for (const auto& way : testsupport::kTemporaryFileWays) {
+    SCOPED_TRACE(way.name);
+    testsupport::TemporaryFileWayScope scope(way.named);
+    testsupport::TempFolder folder;
+    EXPECT_TRUE(platform::WriteNewFile(folder.File("velmora.css"), bytes));
+    EXPECT_EQ(ReadBytes(folder.File("velmora.css")), bytes);
+    EXPECT_EQ(FileNames(folder.Path()), std::set<std::string>{"velmora.css"});
+  }
 }
 
 TEST(WriteNewFile, ATakenNameKeepsWhatHasIt) {

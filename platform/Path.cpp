@@ -1,5 +1,6 @@
 #include "platform/Path.h"
 
+#include <system_error>
 #include <type_traits>
 
 #include "platform/Error.h"
@@ -10,6 +11,9 @@ namespace {
 
 // Where the system's names are UTF-16, text that is no UTF-8 has no name to reach it by.
 constexpr bool kNamesAreUtf16 = std::is_same_v<std::filesystem::path::value_type, wchar_t>;
+
+// As many links as Linux follows in one path.
+constexpr int kMaxLinkHops = 40;
 
 }  // namespace
 
@@ -23,6 +27,27 @@ std::filesystem::path PathOf(std::string_view utf8) {
 std::string Utf8Of(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
+}
+
+// `path` with the links of its existing part followed; as written where they cannot be.
+std::filesystem::path FollowedAsFarAsItExists(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path followed = std::filesystem::weakly_canonical(path, error);
+  return error ? path.lexically_normal() : followed;
+}
+
+std::string WrittenPathOf(std::string_view utf8Path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path path = FollowedAsFarAsItExists(fs::absolute(PathOf(utf8Path), error));
+  // What is left a link is a dangling one at the end, whose file the write creates.
+  for (int hops = 0; hops < kMaxLinkHops && fs::is_symlink(fs::symlink_status(path, error));
+       ++hops) {
+    const fs::path next = fs::read_symlink(path, error);
+    if (error) break;
+    path = FollowedAsFarAsItExists(path.parent_path() / next);
+  }
+  return Utf8Of(path);
 }
 
 // What the text of a path says, by the standard library's lexical rules alone.

@@ -27,10 +27,6 @@ std::string Utf8Of(const std::filesystem::path& path);
 // it meanwhile, as on other systems.
 std::FILE* OpenForReading(std::string_view utf8Path);
 
-// A new file at `utf8Path` opened for writing bytes, never an existing one: the file, or
-// nullptr with errno set (EEXIST when the name is taken).
-std::FILE* CreateNewFile(std::string_view utf8Path);
-
 // What the system tells of an open file.
 struct OpenFileStatus {
   bool regular = false;  // a regular file, not a folder, a device, a FIFO or a socket
@@ -48,14 +44,24 @@ std::optional<OpenFileStatus> StatusOfOpenFile(std::FILE* file);
 std::filesystem::file_status FileStatusOf(const std::filesystem::path& path,
                                           std::error_code& error);
 
+// Which file is at `path` (links followed), the same for every name of the file (on
+// Windows its volume's serial number and its index there); nothing when there is none or it
+// cannot be opened.
+std::optional<FileIdentity> IdentityOfFile(const std::filesystem::path& path);
+
+// Where a file written at `utf8Path` lands: every link on the way followed, of its folders
+// and of the file itself (a dangling link to the file it would create), the rest of the path
+// as written, absolute and without "." and "..". Nothing is written or raised: a link that
+// cannot be read, or more links than the system follows, leave the path where it stops.
+std::string WrittenPathOf(std::string_view utf8Path);
+
+// Whether the program may make new files in the existing folder `utf8Path`.
+bool FolderTakesNewFiles(std::string_view utf8Path);
+
 #ifdef _WIN32
 // Whether `path` names a device such as NUL or CON, which Windows answers in every folder
 // without showing it as an entry there.
 bool IsDevice(const std::filesystem::path& path);
-
-// Which file is at `path` (links followed): its volume's serial number and its index there,
-// which stay the same for every name of the file; nothing when it cannot be opened.
-std::optional<FileIdentity> IdentityOfFile(const std::filesystem::path& path);
 #endif
 
 // What the text of a path says, read as the system reads it (on Windows either slash, and a

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "platform/ProgramFolder.h"
+#include "testsupport/TestSupport.h"
 
 namespace {
 
@@ -96,5 +98,30 @@ TEST(PathText, AWindowsDriveIsARootToo) {
   EXPECT_FALSE(platform::StaysBelowItsStart("C:\\b"));
 }
 #endif
+
+TEST(WrittenPath, FollowsEveryLinkOnTheWayAndStopsWhereNothingIsYet) {
+  if (testsupport::kOnWindows) GTEST_SKIP() << testsupport::kNoSymbolicLinksUnderWine;
+  testsupport::TempFolder folder;
+  namespace fs = std::filesystem;
+  fs::create_directories(folder.File("real/sub"));
+  fs::create_directory_symlink("real", folder.File("linked"));
+  fs::create_symlink("sub/page.html", folder.File("real/link.html"));
+  fs::create_symlink("../gone/x.html", folder.File("real/dangling.html"));
+  fs::create_symlink("loop", folder.File("loop"));
+  const std::string real = platform::Utf8Of(fs::canonical(folder.Path()) / "real");
+  const struct {
+    std::string given, written;
+  } cases[] = {
+      {"linked/sub/a.html", real + "/sub/a.html"},
+      {"linked/new/deeper/a.html", real + "/new/deeper/a.html"},
+      {"linked/link.html", real + "/sub/page.html"},
+      {"linked/sub/../dangling.html",
+       platform::Utf8Of(fs::canonical(folder.Path())) + "/gone/x.html"},
+      {"loop", platform::Utf8Of(fs::canonical(folder.Path()) / "loop")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::WrittenPathOf(folder.File(c.given)), c.written) << c.given;
+  }
+}
 
 }  // namespace

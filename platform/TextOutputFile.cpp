@@ -23,23 +23,31 @@ constexpr std::size_t kDirectWriteSize = 64 << 10;
 constexpr int kMaxLinkHops = 40;
 constexpr int kMaxNameAttempts = 100;
 
+constexpr const char* kForeignLinkRefusal =
+    "Target is a link owned by another user in a shared folder";
+
+// The folder a path names a file in; "." for a bare name.
+fs::path FolderOf(const fs::path& path) {
+  return path.parent_path().empty() ? fs::path(".") : path.parent_path();
+}
+
 // The file a path ends in once every symbolic link of its last component is followed;
-// a dangling link yields the path it points to, so writing creates that file.
+// a dangling link yields the path it points to, so writing creates that file. The program
+// follows the links itself and names the file at their end, so the system's protection of
+// links in shared folders is applied here: another user's link there could point anywhere.
 fs::path ResolveLinks(const std::string& givenPath) {
   fs::path path = PathOf(givenPath);
   for (int hops = 0;; ++hops) {
     std::error_code error;
     if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
     if (hops == kMaxLinkHops) RaiseSystemError(ELOOP, givenPath);
+    if (!os::MayFollowLink(path, FolderOf(path), givenPath)) {
+      Raise(ErrorNumber::PermissionDenied, givenPath, kForeignLinkRefusal);
+    }
     fs::path next = fs::read_symlink(path, error);
     if (error) RaiseSystemError(error, givenPath);
     path = next.is_absolute() ? next : path.parent_path() / next;
   }
-}
-
-// The folder a path names a file in; "." for a bare name.
-fs::path FolderOf(const fs::path& path) {
-  return path.parent_path().empty() ? fs::path(".") : path.parent_path();
 }
 
 // A file with no write bit at all is read-only to the program, whoever runs it. On Windows
@@ -51,30 +59,46 @@ bool MayWrite(const fs::path& path, fs::perms permissions) {
   return os::LetsWrite(path);
 }
 
-// Raises the error for a target that cannot be replaced; answers what an existing target
-// is, or nothing for a new file.
-std::optional<os::TargetStatus> CheckTarget(const fs::path& target, const std::string& givenPath) {
+// Raises 75 for a path that names no file of its own: a device, or no name at all.
+void CheckNamesAFile(const fs::path& target, const std::string& givenPath) {
   if (target.filename().empty() || os::NamesDevice(target)) {
     Raise(ErrorNumber::PathFileAccessError, givenPath);
   }
+}
+
+// Raises the error for a folder of a new file that is missing or no folder.
+void CheckFolderOf(const fs::path& target, const std::string& givenPath) {
   std::error_code error;
-  fs::file_status status = fs::status(target, error);
-  if (status.type() != fs::file_type::not_found) {
-    if (error) RaiseSystemError(error, givenPath);
-    // Replacing a device or a pipe by a plain file would be no write to it at all.
-    if (!fs::is_regular_file(status)) Raise(ErrorNumber::PathFileAccessError, givenPath);
-    if (!MayWrite(target, status.permissions())) {
-      Raise(ErrorNumber::PermissionDenied, givenPath);
-    }
-    return os::StatusOf(target, givenPath);
-  }
   fs::file_status folderStatus = fs::status(FolderOf(target), error);
   if (folderStatus.type() == fs::file_type::not_found ||
       (!error && !fs::is_directory(folderStatus))) {
     Raise(ErrorNumber::PathNotFound, givenPath);
   }
   if (error) RaiseSystemError(error, givenPath);
-  return std::nullopt;
+}
+
+// Raises the error for a target that cannot be replaced; answers what an existing target
+// is, or nothing for a new file.
+std::optional<os::TargetStatus> CheckTarget(const fs::path& target, const std::string& givenPath) {
+  CheckNamesAFile(target, givenPath);
+  std::error_code error;
+  fs::file_status status = fs::status(target, error);
+  if (status.type() == fs::file_type::not_found) {
+    CheckFolderOf(target, givenPath);
+    return std::nullopt;
+  }
+  if (error) RaiseSystemError(error, givenPath);
+  // Replacing a device or a pipe by a plain file would be no write to it at all.
+  if (!fs::is_regular_file(status)) Raise(ErrorNumber::PathFileAccessError, givenPath);
+  if (!MayWrite(target, status.permissions())) Raise(ErrorNumber::PermissionDenied, givenPath);
+  return os::StatusOf(target, givenPath);
+}
+
+// A NUL would cut the name short, and another file would be replaced.
+void CheckPathText(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos) {
+    Raise(ErrorNumber::BadFileNameOrNumber, path);
+  }
 }
 
 // A hidden name beside `target` that no other writer picks by chance. It does not repeat
@@ -96,10 +120,7 @@ std::string TemporaryNameBeside(const std::string& target) {
 TextOutputFile::TextOutputFile(std::string targetPath, std::optional<ProtectedFile> protectedFile,
                                WritebackSettings writeback)
     : targetPath_(std::move(targetPath)), writebackSettings_(writeback) {
-  // A NUL would cut the name short, and another file would be replaced.
-  if (targetPath_.empty() || targetPath_.find('\0') != std::string::npos) {
-    Raise(ErrorNumber::BadFileNameOrNumber, targetPath_);
-  }
+  CheckPathText(targetPath_);
   fs::path resolved = ResolveLinks(targetPath_);
   if (std::optional<os::TargetStatus> existing = CheckTarget(resolved, targetPath_)) {
     if (protectedFile && protectedFile->identity == existing->identity) {
@@ -108,6 +129,17 @@ TextOutputFile::TextOutputFile(std::string targetPath, std::optional<ProtectedFi
     replaced_ = Replaced{existing->mode, existing->owner, existing->group};
   }
   resolvedPath_ = Utf8Of(resolved);
+  OpenTemporary();
+  buffer_.reserve(kChunkSize);
+}
+
+TextOutputFile::TextOutputFile(std::string targetPath, NewName)
+    : targetPath_(std::move(targetPath)), newName_(true) {
+  CheckPathText(targetPath_);
+  const fs::path target = PathOf(targetPath_);
+  CheckNamesAFile(target, targetPath_);
+  CheckFolderOf(target, targetPath_);
+  resolvedPath_ = targetPath_;
   OpenTemporary();
   buffer_.reserve(kChunkSize);
 }
@@ -154,23 +186,31 @@ void TextOutputFile::Write(std::string_view windows1252) {
   buffer_.append(windows1252);
 }
 
-void TextOutputFile::Commit() {
-  if (committed_) return;
+// A file that replaces its target always gets its name.
+void TextOutputFile::Commit() { CommitIfNameFree(); }
+
+bool TextOutputFile::CommitIfNameFree() {
+  if (committed_) return true;
   if (fd_ < 0) Raise(ErrorNumber::BadFileNameOrNumber, targetPath_);
   FlushBuffer();
   StopWriteback();
   GiveFinalMode();
-  NameTemporary();
+  if (!NameTemporary()) return false;
   // A file still open once named (Windows closes it to move it): a local file system has
   // reported any failure on write already.
   if (fd_ >= 0) os::CloseFile(std::exchange(fd_, -1));
   committed_ = true;
+  return true;
 }
 
-void TextOutputFile::NameTemporary() {
-  MoveToTarget();
+bool TextOutputFile::NameTemporary() {
+  if (!MoveToTarget()) {
+    CloseAndRemoveTemporary();
+    return false;
+  }
   ForgetTemporaryName();
   tempPath_.clear();
+  return true;
 }
 
 void TextOutputFile::FlushBuffer() {

@@ -49,9 +49,18 @@ class TextOutputFile {
   // folder (or a device) as target and for a target that is `protectedFile`, 70 for a target
   // that exists but may not be written: no write bit at all counts as read-only even for root.
   // `writeback` says when the disk writes of a replacing file start early.
+  // A target link in a folder that others may write (sticky and world-writable, as /tmp) is
+  // followed only when its owner is the folder's or the user running the program, else 70;
+  // the same for every link it leads through.
   explicit TextOutputFile(std::string targetPath,
                           std::optional<ProtectedFile> protectedFile = std::nullopt,
                           WritebackSettings writeback = {});
+  // Marks a file made for a name that must be free (NewFile.h): whatever has that name, a
+  // link included, is never followed or replaced.
+  struct NewName {};
+  // Opens the temporary file as above, for the new file `targetPath`; Commit names it only
+  // while the name is free. Raises 52, 76 and 75 as above.
+  TextOutputFile(std::string targetPath, NewName);
   TextOutputFile(const TextOutputFile&) = delete;
   TextOutputFile& operator=(const TextOutputFile&) = delete;
   // Removes the temporary file unless Commit() succeeded.
@@ -67,6 +76,9 @@ class TextOutputFile {
   // The page is handed to the system, not waited for on the disk: what the program writes
   // can always be written again, and waiting would be most of a large conversion.
   void Commit();
+  // Commit for a NewName file: false, with nothing named and the file gone, when the name is
+  // taken by then.
+  bool CommitIfNameFree();
 
  private:
   // The target the file replaces, for the mode bits, owner and group it keeps.
@@ -87,10 +99,12 @@ class TextOutputFile {
   // has it: `take` makes the file of that name (false with errno set), and a name that is
   // already taken is tried again with another. Answers 0, or the errno value of a failure.
   int TakeTemporaryName(NameTaker take);
-  // Gives the complete file the target's name; a failure discards it.
-  void NameTemporary();
-  // The system's part of that: a name of its own first where the file has none, then moved.
-  void MoveToTarget();
+  // Gives the complete file the target's name; a failure discards it. False when a NewName
+  // file finds its name taken; the file is gone then.
+  bool NameTemporary();
+  // The system's part of that: a name of its own first where the file has none, then moved;
+  // for a NewName file, a name given only while it is free.
+  bool MoveToTarget();
   void GiveFinalMode();
   // Writes out what the buffer holds; a failure discards the temporary file.
   void FlushBuffer();
@@ -111,6 +125,7 @@ class TextOutputFile {
   WritebackSettings writebackSettings_;  // read on Linux only, the one system that has them
   std::string resolvedPath_;             // the file the content lands in, links followed
   std::optional<Replaced> replaced_;     // none for a new file
+  bool newName_ = false;                 // made for a name that must be free
   int fd_ = -1;
   std::string tempPath_;    // empty while the file has no name
   int pendingTicket_ = -1;  // tempPath_'s entry in PendingFiles.h

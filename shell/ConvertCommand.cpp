@@ -1,5 +1,6 @@
 #include "shell/ConvertCommand.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "convert/modCSS.h"
 #include "platform/Error.h"
 #include "platform/FileSystemObject.h"
+#include "platform/Mutex.h"
 #include "platform/NewFile.h"
 #include "platform/Path.h"
 #include "platform/ProgramFolder.h"
@@ -28,11 +30,14 @@ namespace {
 constexpr std::string_view kProgramName = "velmora-convert";
 
 // One line on `err`: the program, the path the error concerns (when there is one), what
-// went wrong and its number.
-void Report(std::ostream& err, std::string_view path, const platform::Error& error) {
+// went wrong and its number, and what to do about it when there is a `hint`.
+void Report(std::ostream& err, std::string_view path, const platform::Error& error,
+            std::string_view hint = {}) {
   err << kProgramName << ": ";
   if (!path.empty()) err << platform::PrintableText(path) << ": ";
-  err << error.Description() << " (error " << error.Number() << ")\n";
+  err << error.Description() << " (error " << error.Number() << ")";
+  if (!hint.empty()) err << " (" << hint << ")";
+  err << "\n";
 }
 
 // Standard error of a run: a line for each failure and, on a terminal once the run has
@@ -42,9 +47,10 @@ class Console {
   Console(std::ostream& err, const ConsoleOptions& options, std::size_t total)
       : err_(err), options_(options), total_(total) {}
 
-  void ShowFailure(std::string_view path, const platform::Error& error) {
+  void ShowFailure(std::string_view path, const platform::Error& error,
+                   std::string_view hint = {}) {
     ClearProgress();
-    Report(err_, path, error);
+    Report(err_, path, error, hint);
   }
 
   void ShowProgress(std::size_t done) {
@@ -96,34 +102,99 @@ class StyleSheetCopies {
   std::set<std::string> done_;
 };
 
-void CreateFolders(const std::string& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(platform::PathOf(folder), error);
-  if (error) platform::RaiseSystemError(error, folder);
-}
+// The folders that a run makes for its pages, from any thread; those that receive no page
+// are removed again at the end.
+class PageFolders {
+ public:
+  // Makes `folder` and the folders above it that are missing; raises the error of the first
+  // that cannot be made, naming that one.
+  void Make(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::vector<fs::path> missing;
+    for (fs::path path = platform::PathOf(folder); !path.empty() && !fs::is_directory(path, error);
+         path = path.parent_path()) {
+      missing.push_back(path);
+      if (path == path.parent_path()) break;
+    }
+    for (auto path = missing.rbegin(); path != missing.rend(); ++path) {
+      // A folder that another job made meanwhile is there all the same; a file in the way
+      // is a folder not found, as for a page's folder.
+      if (fs::create_directories(*path, error)) {
+        platform::MutexLock lock(mutex_);
+        made_.push_back(platform::Utf8Of(*path));
+      } else if (error) {
+        platform::RaiseSystemError(error, platform::Utf8Of(*path));
+      }
+    }
+  }
 
-// Converts the scene of `job` with `policy`, raising what fails. Several jobs may do so at
-// once: each touches its own scene, folder and page alone.
-void ConvertJobScene(const ConvertJob& job, const convert::ConversionPolicy& policy) {
-  if (IsUnmatchedPattern(job.scene))
-    platform::Raise(platform::ErrorNumber::FileNotFound, job.scene);
-  if (job.makeFolder) CreateFolders(job.folder);
-  modMain::RunConversionWithPolicy(job.scene, job.page, job.style, policy);
-}
+  // Removes the folders made that are empty, once no job runs: the deepest first, so that a
+  // folder that held only empty ones goes too.
+  void RemoveEmpty() {
+    platform::MutexLock lock(mutex_);
+    // Every folder is spelt from the same output folder, so one below is longer.
+    std::sort(made_.begin(), made_.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& folder : made_) {
+      std::error_code notEmpty;
+      std::filesystem::remove(platform::PathOf(folder), notEmpty);
+    }
+  }
 
-// The path that a failed job's `error` concerns: the page's folder or its stylesheet when it
-// names that, the run's otherwise.
-const std::string& FailedJobPath(const platform::Error& error, const ConvertJob& job) {
-  const std::string& source = error.Source();
-  if (source == job.folder || source == job.styleSheet) return source;
-  return modMain::FailedRunPath(error, job.scene, job.page);
-}
+ private:
+  platform::Mutex mutex_;
+  std::vector<std::string> made_ GUARDED_BY(mutex_);
+};
 
 // A job on its way through the run: converted on any thread, then reported in plan order.
 struct JobInFlight {
   std::size_t job = 0;
   std::optional<platform::Error> failure;  // none once its page is written
+  bool folderFailed = false;               // the failure is of a folder that could not be made
 };
+
+// Converts the scene of `job` with `policy`, into its folder made by `folders`; what fails
+// is `flight`'s failure. Several jobs may do so at once: each touches its own scene and page
+// alone.
+void ConvertJobScene(const ConvertJob& job, const convert::ConversionPolicy& policy,
+                     PageFolders& folders, JobInFlight& flight) {
+  if (job.refusal) {
+    flight.failure = job.refusal;
+    return;
+  }
+  try {
+    if (IsUnmatchedPattern(job.scene))
+      platform::Raise(platform::ErrorNumber::FileNotFound, job.scene);
+    if (job.makeFolder) {
+      flight.folderFailed = true;  // until the folder is there, a failure is the folder's
+      folders.Make(job.folder);
+      flight.folderFailed = false;
+    }
+    modMain::RunConversionWithPolicy(job.scene, job.page, job.style, policy);
+  } catch (const platform::Error& error) {
+    flight.failure = error;
+  }
+}
+
+// The path that a failed job's `error` concerns: a folder or the stylesheet when it names
+// that, the run's otherwise.
+const std::string& FailedJobPath(const JobInFlight& flight, const ConvertJob& job) {
+  const std::string& source = flight.failure->Source();
+  if (flight.folderFailed || source == job.folder || source == job.styleSheet) return source;
+  return modMain::FailedRunPath(*flight.failure, job.scene, job.page);
+}
+
+// What to do about a failed job: a page beside its scene in a folder the user may not write
+// is better written elsewhere.
+std::string_view HintFor(const JobInFlight& flight, const ConvertJob& job) {
+  const platform::Error& error = *flight.failure;
+  if (!job.pageByDefault || error.Number() != platform::ErrorNumber::PermissionDenied ||
+      error.Source() != job.page || platform::FolderTakesNewFiles(job.folder)) {
+    return {};
+  }
+  return "use --output or --output-dir to write elsewhere";
+}
 
 // Runs the jobs of `plan` as `policy` says, several at once where it says so, and shows
 // each failure in the order of the jobs; returns how many failed.
@@ -133,6 +204,9 @@ std::size_t RunPlan(const ConvertPlan& plan, std::ostream& err, const ConsoleOpt
   for (const platform::Error& failure : plan.failures)
     console.ShowFailure(failure.Source(), failure);
   StyleSheetCopies copies;
+  PageFolders folders;
+  // A folder that cannot be made is told once, with the first job under it.
+  std::set<std::string> failedFolders;
   std::vector<JobInFlight> inFlight(policy.scenes.slotCount);
   std::size_t next = 0;
   std::size_t written = 0;
@@ -140,15 +214,11 @@ std::size_t RunPlan(const ConvertPlan& plan, std::ostream& err, const ConsoleOpt
       policy.scenes,
       [&](std::size_t slot) {
         if (next == plan.jobs.size()) return false;
-        inFlight[slot] = {.job = next++, .failure = std::nullopt};
+        inFlight[slot] = {.job = next++, .failure = std::nullopt, .folderFailed = false};
         return true;
       },
       [&](std::size_t slot) {
-        try {
-          ConvertJobScene(plan.jobs[inFlight[slot].job], policy);
-        } catch (const platform::Error& error) {
-          inFlight[slot].failure = error;
-        }
+        ConvertJobScene(plan.jobs[inFlight[slot].job], policy, folders, inFlight[slot]);
       },
       [&](std::size_t slot) {
         // The stylesheets are copied here, in order, on one thread: a folder gets its copy
@@ -160,13 +230,14 @@ std::size_t RunPlan(const ConvertPlan& plan, std::ostream& err, const ConsoleOpt
         } catch (const platform::Error& error) {
           done.failure = error;
         }
-        if (done.failure) {
-          console.ShowFailure(FailedJobPath(*done.failure, job), *done.failure);
-        } else {
+        if (!done.failure) {
           ++written;
+        } else if (!done.folderFailed || failedFolders.insert(done.failure->Source()).second) {
+          console.ShowFailure(FailedJobPath(done, job), *done.failure, HintFor(done, job));
         }
         console.ShowProgress(done.job + 1);
       });
+  folders.RemoveEmpty();
   const std::size_t failed = plan.jobs.size() - written + plan.failures.size();
   if (plan.jobs.size() > 1) console.ShowSummary(written, failed);
   return failed;

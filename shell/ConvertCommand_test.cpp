@@ -197,22 +197,30 @@ TEST_F(ConvertCommandTest, ScenesConvertedAtOnceReportInTheirOrderAndWriteTheSam
   }
 }
 
-// A scene that is the page of a scene before it is converted from that new page, however
-// many scenes the policy converts at once.
-TEST_F(ConvertCommandTest, APageGivenAsASceneIsReadAfterTheSceneBeforeWroteIt) {
-  std::string scene;
-  for (int i = 0; i < 5000; ++i) scene += "sphere { " + std::to_string(i) + " }\r\n";
-  const std::string a = Scene("a.pov", scene);  // long enough to be converted last
+// A page that is another scene of the run, by its name or as a hard link, is refused before
+// anything is written, however many scenes the policy converts at once; that scene is
+// converted from what it holds.
+TEST_F(ConvertCommandTest, APageThatIsAnotherSceneOfTheRunIsRefusedAndThatSceneConverts) {
+  const std::string a = Scene("a.pov");
   const std::string b = Scene("b.pov");
+  const std::string c = Scene("c.pov");
+  fs::create_hard_link(b, c + ".html");
+  const std::string refusal = ": The page would replace another scene of the run (error 75)\n";
   for (unsigned inFlight : {0u, 4u}) {
     WriteBytes(a + ".html", "an old page\r\n");
+    err_.str({});
+    EXPECT_EQ(shell::RunConvertCommand({a, a + ".html", c, b}, out_, err_, {},
+                                       ScenesAtOnce(inFlight, 8, 0)),
+              1);
     EXPECT_EQ(
-        shell::RunConvertCommand({a, a + ".html", b}, out_, err_, {}, ScenesAtOnce(inFlight, 8, 0)),
-        0)
-        << err_.str();
-    EXPECT_EQ(testsupport::PageText(ReadBytes(a + ".html.html")),
-              testsupport::PageLines(ReadBytes(a + ".html")))
+        testsupport::SplitConvertMessages(err_.str()).failures,
+        "velmora-convert: " + a + ".html" + refusal + "velmora-convert: " + c + ".html" + refusal)
         << inFlight << " scenes at once";
+    EXPECT_EQ(ReadBytes(a + ".html"), "an old page\r\n");
+    EXPECT_EQ(testsupport::PageText(ReadBytes(a + ".html.html")),
+              std::vector<std::string>{"an old page"});
+    EXPECT_EQ(ReadBytes(b), "sphere { 0, 1 }\r\n");
+    EXPECT_TRUE(fs::exists(b + ".html"));
   }
 }
 

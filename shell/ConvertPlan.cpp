@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 
 #include "convert/modCSS.h"
 #include "platform/Path.h"
@@ -85,22 +87,80 @@ ConvertJob JobOf(const ConvertOptions& options, std::string scene, std::string p
           .folder = std::move(folder),
           .styleSheet = std::move(styleSheet),
           .makeFolder = options.outputDir.has_value(),
-          .copyStyleSheet = options.copyStyleSheet};
+          .copyStyleSheet = options.copyStyleSheet,
+          .pageByDefault = !options.output && !options.outputDir,
+          .refusal = std::nullopt};
+}
+
+// What a file of the run is in the file system: its identity where it exists, else the path
+// that links lead to; two files with equal keys are one.
+struct FileKey {
+  std::optional<platform::FileIdentity> identity;
+  std::string writtenPath;  // only without an identity
+  friend bool operator<(const FileKey& a, const FileKey& b) {
+    const auto tie = [](const FileKey& key) {
+      return std::tuple(key.identity.has_value(), key.identity ? key.identity->device : 0,
+                        key.identity ? key.identity->file : 0, std::string_view(key.writtenPath));
+    };
+    return tie(a) < tie(b);
+  }
+  friend bool operator==(const FileKey&, const FileKey&) = default;
+};
+
+FileKey KeyOf(const std::string& path) {
+  if (std::optional<platform::FileIdentity> identity =
+          platform::IdentityOfFile(platform::PathOf(path))) {
+    return {identity, {}};
+  }
+  return {std::nullopt, platform::WrittenPathOf(path)};
 }
 
 // The problem of two jobs with one page, naming the page and both scenes; empty when every
 // page is another.
-std::string SharedPageOf(const std::vector<ConvertJob>& jobs) {
-  std::map<std::string_view, std::string_view> sceneOfPage;
-  for (const ConvertJob& job : jobs) {
-    auto [earlier, isNew] = sceneOfPage.emplace(job.page, job.scene);
+std::string SharedPageOf(const std::vector<ConvertJob>& jobs, const std::vector<FileKey>& pages) {
+  std::map<FileKey, std::string_view> sceneOfPage;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    auto [earlier, isNew] = sceneOfPage.emplace(pages[i], jobs[i].scene);
     if (!isNew) {
-      return platform::PrintableText(job.page) + ": the page of both " +
+      return platform::PrintableText(jobs[i].page) + ": the page of both " +
              platform::PrintableText(earlier->second) + " and " +
-             platform::PrintableText(job.scene);
+             platform::PrintableText(jobs[i].scene);
     }
   }
   return {};
+}
+
+void Refuse(ConvertJob& job, const char* description) {
+  job.refusal = platform::Error(platform::ErrorNumber::PathFileAccessError, job.page, description);
+}
+
+// Refuses each page that is the scene of another job: the scene would be gone before it is
+// read, or its page made of the page. A page that is its own scene is refused as it is
+// written.
+void RefusePagesOverOtherScenes(std::vector<ConvertJob>& jobs, const std::vector<FileKey>& pages) {
+  std::vector<FileKey> scenes;
+  for (const ConvertJob& job : jobs) scenes.push_back(KeyOf(job.scene));
+  const std::set<FileKey> anyScene(scenes.begin(), scenes.end());
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (pages[i] == scenes[i] || !anyScene.contains(pages[i])) continue;
+    Refuse(jobs[i], "The page would replace another scene of the run");
+  }
+}
+
+// Whether `path` lies below `folder`, both as WrittenPathOf gives them.
+bool LiesBelow(const std::string& path, const std::string& folder) {
+  const fs::path relative = platform::PathOf(path).lexically_relative(platform::PathOf(folder));
+  return !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
+
+// Refuses each page that links lead outside the output folder (itself followed, so that it
+// may be a link): through a linked folder on the way, or a page that is a link.
+void RefusePagesOutside(const std::string& outputDir, std::vector<ConvertJob>& jobs) {
+  const std::string folder = platform::WrittenPathOf(outputDir);
+  for (ConvertJob& job : jobs) {
+    if (job.refusal || LiesBelow(platform::WrittenPathOf(job.page), folder)) continue;
+    Refuse(job, "Page would be written outside the output folder");
+  }
 }
 
 // Whether `name` may be a file that a run writes: a page, or a folder's stylesheet.
@@ -151,7 +211,13 @@ ConvertPlan PlanConversions(const ConvertOptions& options) {
           JobOf(options, platform::JoinPath(given, below), PageOf(options, given, below)));
     }
   }
-  if (options.outputDir) plan.problem = SharedPageOf(plan.jobs);
+  std::vector<FileKey> pages;
+  for (const ConvertJob& job : plan.jobs) pages.push_back(KeyOf(job.page));
+  if (options.outputDir) {
+    plan.problem = SharedPageOf(plan.jobs, pages);
+    RefusePagesOutside(*options.outputDir, plan.jobs);
+  }
+  RefusePagesOverOtherScenes(plan.jobs, pages);
   return plan;
 }
 

@@ -3,6 +3,7 @@
 // check that needs the whole list. Paths are the program's UTF-8 text throughout.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct ConvertJob {
   std::string styleSheet;       // velmora.css in that folder
   bool makeFolder = false;      // the folder is made before the page is written
   bool copyStyleSheet = false;  // velmora.css is copied into the folder once a page is there
+  bool pageByDefault = false;   // the page beside its scene: neither --output nor --output-dir
+  std::optional<platform::Error> refusal;  // why the page may not be written: the job's failure
 };
 
 // The jobs of a command line, or why it cannot be run.
@@ -32,8 +35,10 @@ struct ConvertPlan {
 // The jobs of `options`: each scene's page beside it, at --output, or under --output-dir
 // with the folders that the scene is given with, when they stay below the current folder;
 // with --recursive each folder's .pov and .inc files, in code-point order. Two scenes for
-// one page under --output-dir are the plan's problem. Raises 52 for a name that the system
-// cannot take.
+// one page under --output-dir are the plan's problem. A page that is another scene of the
+// run, or one that links lead outside --output-dir, is the job's refusal (75). Files are
+// told apart by what they are where they exist, by where links lead where they do not. Raises
+// 52 for a name that the system cannot take.
 ConvertPlan PlanConversions(const ConvertOptions& options);
 
 // Whether a job of `jobs` (a plan's, whose every path the system can name) may read what

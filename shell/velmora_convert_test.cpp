@@ -10,7 +10,9 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <set>
@@ -27,6 +29,8 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -523,6 +527,204 @@ TEST_F(ConvertProgramTest, APageNeverReplacesItsOwnSceneAndTheNextSceneConverts)
             std::vector<std::string>{"sphere { 0, 1 }"});
 }
 
+#ifndef _WIN32
+// Plants a link to "victim" where a copied stylesheet used to wait before it was named: a
+// hidden name made of the program's process number, which the program then keeps.
+bool PlantLinkAtTheStylesheetsOldWorkingName() {
+  const std::string name = "css/.velmora.css.new-" + std::to_string(getpid());
+  return symlink("victim", name.c_str()) == 0;
+}
+
+// The user and group that own what another user leaves in a shared folder.
+struct OtherUser {
+  uid_t user = 0;
+  gid_t group = 0;
+};
+
+std::optional<OtherUser> Nobody() {
+  const passwd* entry = getpwnam("nobody");
+  if (!entry) return std::nullopt;
+  return OtherUser{entry->pw_uid, entry->pw_gid};
+}
+#endif
+
+// Links that others plant, and scenes of the same run, never have a page or a stylesheet
+// written over a file the person running the program did not mean: the victim keeps its
+// bytes (or is never made), and the line printed says why.
+TEST_F(ConvertProgramTest, NoPageOrStylesheetLandsOnAFileThroughAPlantedLinkOrOverAScene) {
+#ifdef _WIN32
+  GTEST_SKIP() << testsupport::kNoSymbolicLinksUnderWine;
+#else
+  const std::optional<OtherUser> nobody = Nobody();
+  const bool asRoot = geteuid() == 0 && nobody;
+  // A folder writable by all and sticky, as /tmp is, owned by root or by `owner`.
+  auto sharedFolder = [&](const std::string& name, std::optional<OtherUser> owner) {
+    fs::create_directory(Work(name));
+    fs::permissions(Work(name), fs::perms::all | fs::perms::sticky_bit);
+    if (owner) {
+      ASSERT_EQ(chown(Work(name).c_str(), owner->user, owner->group), 0);
+    }
+  };
+  // A link `name` -> `to` owned by `owner`.
+  auto linkOf = [&](const std::string& name, const std::string& to, OtherUser owner) {
+    fs::create_symlink(to, Work(name));
+    ASSERT_EQ(lchown(Work(name).c_str(), owner.user, owner.group), 0);
+  };
+  const std::string foreignLink =
+      ": Target is a link owned by another user in a shared folder (error 70)\n";
+  const std::string outside = ": Page would be written outside the output folder (error 75)\n";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;  // the folders, links and other files of the case
+    std::vector<std::string> args;
+    std::string victim;    // the file nothing may be written to: "precious" before and after
+    std::string failures;  // the lines printed
+    bool root = false;     // plants as another user, which only root can do
+    bool victimExists = true;
+    RunOptions run = {};
+  } cases[] = {
+      {"a link at the stylesheet's old working name",
+       [&] { fs::create_directory(Work("css")); },
+       {"--copy-stylesheet", "css/s.pov"},
+       "css/victim",
+       "",
+       false,
+       true,
+       {.prepare = PlantLinkAtTheStylesheetsOldWorkingName}},
+      {"another user's link in a shared folder",
+       [&] {
+         sharedFolder("shared", std::nullopt);
+         linkOf("shared/s.pov.html", "victim", *nobody);
+       },
+       {"shared/s.pov"},
+       "shared/victim",
+       "velmora-convert: shared/s.pov.html" + foreignLink,
+       true},
+      {"another user's dangling link in a shared folder, to where it chose",
+       [&] {
+         sharedFolder("dangling", std::nullopt);
+         linkOf("dangling/s.pov.html", "victim", *nobody);
+       },
+       {"dangling/s.pov"},
+       "dangling/victim",
+       "velmora-convert: dangling/s.pov.html" + foreignLink,
+       true,
+       false},
+      {"one's own link on to another user's link in a shared folder",
+       [&] {
+         sharedFolder("hops", std::nullopt);
+         linkOf("hops/hop", "victim", *nobody);
+         fs::create_symlink("hop", Work("hops/s.pov.html"));
+       },
+       {"hops/s.pov"},
+       "hops/victim",
+       "velmora-convert: hops/s.pov.html" + foreignLink,
+       true},
+      {"a linked folder inside the output folder",
+       [&] {
+         fs::create_directories(Work("away"));
+         fs::create_directories(Work("site"));
+         fs::create_directories(Work("linked"));
+         fs::create_directory_symlink("../away", Work("site/linked"));
+       },
+       {"--output-dir", "site", "linked/s.pov"},
+       "away/s.pov.html",
+       "velmora-convert: site/linked/s.pov.html" + outside},
+      {"a page link inside the output folder",
+       [&] {
+         fs::create_directories(Work("pagelink"));
+         fs::create_directories(Work("site/pagelink"));
+         fs::create_symlink("../../pagelink/victim", Work("site/pagelink/s.pov.html"));
+       },
+       {"--output-dir", "site", "pagelink/s.pov"},
+       "pagelink/victim",
+       "velmora-convert: site/pagelink/s.pov.html" + outside},
+      {"a page that is another scene of the run",
+       [&] { fs::create_directories(Work("scenes")); },
+       {"scenes/s.pov", "scenes/s.pov.html"},
+       "scenes/s.pov.html",
+       "velmora-convert: scenes/s.pov.html: The page would replace another scene of the run "
+       "(error 75)\n"},
+  };
+  bool skipped = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.root && !asRoot) {
+      skipped = true;
+      continue;
+    }
+    c.plant();
+    for (const std::string& arg : c.args) {
+      if (arg.ends_with(".pov")) WriteBytes(Work(arg), kSceneBlock);
+    }
+    if (c.victimExists) WriteBytes(Work(c.victim), "precious\n");
+    Outcome outcome = Convert(c.args, c.run);
+    EXPECT_EQ(outcome.status, c.failures.empty() ? 0 : 1) << outcome.err;
+    EXPECT_EQ(testsupport::SplitConvertMessages(outcome.err).failures, c.failures);
+    if (c.victimExists) {
+      EXPECT_EQ(ReadBytes(Work(c.victim)), "precious\n");
+    } else {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(Work(c.victim))));
+    }
+  }
+  // The stylesheet was copied as a file of its own all the same.
+  EXPECT_EQ(fs::symlink_status(Work("css/velmora.css")).type(), fs::file_type::regular);
+  EXPECT_EQ(ReadBytes(Work("css/velmora.css")), ReadBytes(programFolder_.File("velmora.css")));
+
+  // A link in a shared folder is followed when it is the folder owner's own.
+  if (asRoot) {
+    sharedFolder("owned", nobody);
+    linkOf("owned/s.pov.html", "page.html", *nobody);
+    WriteBytes(Work("owned/s.pov"), kSceneBlock);
+    ASSERT_EQ(Convert({"owned/s.pov"}).status, 0);
+    ExpectPageShowsScene(ReadBytes(Work("owned/page.html")), ReadBytes(Work("owned/s.pov")));
+  }
+  // The other scene of the run is converted all the same.
+  ExpectPageShowsScene(ReadBytes(Work("scenes/s.pov.html.html")), "precious\n");
+  // An output folder that is a link is where its link leads.
+  fs::create_directory(Work("real site"));
+  fs::create_directory_symlink("real site", Work("site link"));
+  ASSERT_EQ(Convert({"--output-dir", "site link", "css/s.pov"}).status, 0);
+  EXPECT_TRUE(fs::exists(Work("real site/css/s.pov.html")));
+  if (skipped) GTEST_SKIP() << "links of another user in a shared folder are made only by root";
+#endif
+}
+
+#ifndef _WIN32
+// The user that BecomeOrdinaryUser makes the program's process, found before it starts.
+OtherUser ordinaryUser;
+
+bool BecomeOrdinaryUser() {
+  return setgroups(0, nullptr) == 0 && setgid(ordinaryUser.group) == 0 &&
+         setuid(ordinaryUser.user) == 0;
+}
+#endif
+
+TEST_F(ConvertProgramTest, APageBesideItsSceneInAFolderThatCannotBeWrittenSaysWhereElseToWrite) {
+#ifdef _WIN32
+  GTEST_SKIP() << testsupport::kNoPermissionBitsOnWindows;
+#else
+  const std::optional<OtherUser> nobody = Nobody();
+  if (geteuid() != 0 || !nobody) GTEST_SKIP() << "only root runs the program as another user";
+  ordinaryUser = *nobody;
+  WriteBytes(Work("s.pov"), kSceneBlock);
+  // The program folder gets its lists and stylesheet while root runs it.
+  ASSERT_EQ(Convert({"--output", "first.html", "s.pov"}).status, 0);
+  for (const fs::path& folder : {work_.Path(), programFolder_.Path()}) {
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+  }
+  const std::string denied = "velmora-convert: s.pov.html: Permission denied (error 70)";
+  Outcome outcome = Convert({"s.pov"}, {.prepare = BecomeOrdinaryUser});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, denied + " (use --output or --output-dir to write elsewhere)\n");
+  // A page the command line names is where the person wants it.
+  outcome = Convert({"--output", "s.pov.html", "s.pov"}, {.prepare = BecomeOrdinaryUser});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, denied + "\n");
+#endif
+}
+
 TEST_F(ConvertProgramTest, ASourceThatIsNoFileIsReportedForWhatItIs) {
   fs::create_directory(Work("folder.pov"));
   WriteBytes(Work("next.pov"), "sphere { 0, 1 }\r\n");
@@ -806,6 +1008,26 @@ TEST_F(ConvertProgramTest, OutputDirKeepsTheFoldersBelowTheCurrentOneAndNothingL
   ExpectPageShowsScene(ReadBytes(Work("site/pages/sub/deeper/c.pov.html")),
                        ReadBytes(Work("sub/deeper/c.pov")));
   EXPECT_FALSE(fs::exists(Work("a.pov.html")));
+}
+
+TEST_F(ConvertProgramTest, FoldersMadeForPagesNotWrittenGoAndAFolderThatCannotBeMadeIsNamedOnce) {
+  for (const char* scene : {"a.pov", "sub/b.pov", "sub/deep/c.pov", "sub/deep/d.pov"}) {
+    fs::create_directories(fs::path(Work(scene)).parent_path());
+    WriteBytes(Work(scene), kSceneBlock);
+  }
+  fs::create_directories(Work("site/kept"));
+  WriteBytes(Work("site/sub"), "a file where a folder would be made");
+  Outcome outcome = Convert({"--output-dir", "site", "a.pov", "sub/b.pov", "sub/deep/c.pov",
+                             "sub/deep/d.pov", "gone/x.pov", "kept/y.pov"});
+  EXPECT_EQ(outcome.status, 1);
+  const testsupport::ConvertMessages messages = testsupport::SplitConvertMessages(outcome.err);
+  const std::string sub = platform::Utf8Of(fs::path("site") / "sub");
+  EXPECT_EQ(messages.failures, "velmora-convert: " + sub + ": Path not found (error 76)\n" +
+                                   Error53Line("gone/x.pov") + Error53Line("kept/y.pov"));
+  EXPECT_EQ(messages.summary, "velmora-convert: 1 page written, 5 failed, T s");
+  EXPECT_EQ(FilesUnder(Work("site")), (std::set<std::string>{"a.pov.html", "sub"}));
+  EXPECT_FALSE(fs::exists(Work("site/gone")));
+  EXPECT_TRUE(fs::is_directory(Work("site/kept"))) << "a folder the run did not make stays";
 }
 
 // A run of many scenes, some failing, on as many processors as the machine gives: every page

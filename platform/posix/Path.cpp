@@ -2,6 +2,7 @@
 #include "platform/Path.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -11,10 +12,6 @@ std::FILE* OpenForReading(std::string_view utf8Path) {
   return std::fopen(std::string(utf8Path).c_str(), "rb");
 }
 
-std::FILE* CreateNewFile(std::string_view utf8Path) {
-  return std::fopen(std::string(utf8Path).c_str(), "wbx");
-}
-
 std::optional<OpenFileStatus> StatusOfOpenFile(std::FILE* file) {
   struct stat status;
   if (fstat(fileno(file), &status) != 0) return std::nullopt;
@@ -22,6 +19,17 @@ std::optional<OpenFileStatus> StatusOfOpenFile(std::FILE* file) {
                         static_cast<std::uint64_t>(status.st_size),
                         FileIdentity{static_cast<std::uint64_t>(status.st_dev),
                                      static_cast<std::uint64_t>(status.st_ino)}};
+}
+
+std::optional<FileIdentity> IdentityOfFile(const std::filesystem::path& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                      static_cast<std::uint64_t>(status.st_ino)};
+}
+
+bool FolderTakesNewFiles(std::string_view utf8Path) {
+  return access(std::string(utf8Path).c_str(), W_OK | X_OK) == 0;
 }
 
 // Here a device is an entry of its folder, which its status shows.

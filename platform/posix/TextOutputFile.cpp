@@ -62,9 +62,23 @@ bool UnnamedFilesRefused(int errnoValue) {
   return errnoValue == EOPNOTSUPP || errnoValue == EISDIR || errnoValue == EINVAL;
 }
 
-// Gives the unnamed file open as `fd` the name `name`, unless that name is taken.
+// Gives the unnamed file open as `fd` the name `name`, unless that name is taken: a link
+// there is never followed.
 bool LinkUnnamed(int& fd, const std::string& name) {
   return linkat(AT_FDCWD, ProcPathOf(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Gives the named file `from` the name `to` instead, unless that name is taken (a link
+// there is never followed): 0, or the errno value of a failure, EEXIST for a taken name. A
+// file system without hard links has it renamed, the name having been free a moment ago;
+// such a file system holds no symbolic links either.
+int MoveUnlessTaken(const std::string& from, const std::string& to) {
+  if (link(from.c_str(), to.c_str()) == 0) {
+    unlink(from.c_str());
+    return 0;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP) return errno;
+  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -73,6 +87,19 @@ bool LinkUnnamed(int& fd, const std::string& name) {
 bool os::NamesDevice(const std::filesystem::path&) { return false; }
 
 bool os::LetsWrite(const std::filesystem::path& path) { return access(path.c_str(), W_OK) == 0; }
+
+// The rule of the kernel's fs.protected_symlinks, which cannot help a program that follows
+// the links itself.
+bool os::MayFollowLink(const std::filesystem::path& link, const std::filesystem::path& folder,
+                       const std::string& givenPath) {
+  struct stat linkStatus {};
+  struct stat folderStatus {};
+  if (lstat(link.c_str(), &linkStatus) != 0 || stat(folder.c_str(), &folderStatus) != 0) {
+    RaiseSystemError(errno, givenPath);
+  }
+  const bool shared = (folderStatus.st_mode & S_ISVTX) && (folderStatus.st_mode & S_IWOTH);
+  return !shared || linkStatus.st_uid == folderStatus.st_uid || linkStatus.st_uid == geteuid();
+}
 
 os::TargetStatus os::StatusOf(const std::filesystem::path& target, const std::string& givenPath) {
   struct stat status {};
@@ -84,7 +111,7 @@ os::TargetStatus os::StatusOf(const std::filesystem::path& target, const std::st
 }
 
 bool os::CreatePrivateFile(int& fd, const std::string& name) {
-  fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateMode);
+  fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateMode);
   return fd >= 0;
 }
 
@@ -115,15 +142,24 @@ void TextOutputFile::GiveFinalMode() {
   if (fchmod(fd_, replaced_ ? replaced_->mode : ModeForNewFile()) != 0) Discard(errno);
 }
 
-void TextOutputFile::MoveToTarget() {
-  if (tempPath_.empty()) {
+bool TextOutputFile::MoveToTarget() {
+  if (!replaced_ && tempPath_.empty()) {
     // A new target is given its name directly; it is complete from its first moment.
-    if (!replaced_ && LinkUnnamed(fd_, resolvedPath_)) return;
-    if (!replaced_ && errno != EEXIST) Discard(errno);
-    // An existing one is replaced in one step: a name of its own first, then that name moved.
+    if (LinkUnnamed(fd_, resolvedPath_)) return true;
+    if (errno != EEXIST) Discard(errno);
+    if (newName_) return false;
+  }
+  if (newName_) {
+    const int failure = MoveUnlessTaken(tempPath_, resolvedPath_);
+    if (failure != 0 && failure != EEXIST) Discard(failure);
+    return failure == 0;
+  }
+  // An existing target is replaced in one step: a name of its own first, then that name moved.
+  if (tempPath_.empty()) {
     if (int failure = TakeTemporaryName(LinkUnnamed)) Discard(failure);
   }
   if (rename(tempPath_.c_str(), resolvedPath_.c_str()) != 0) Discard(errno);
+  return true;
 }
 
 }  // namespace platform

@@ -66,13 +66,6 @@ std::FILE* OpenForReading(std::string_view utf8Path) {
   return StreamOf(fd, "rb");
 }
 
-std::FILE* CreateNewFile(std::string_view utf8Path) {
-  // The C library here knows no "x" mode; the exclusive create is asked of the system.
-  return StreamOf(_wopen(PathOf(utf8Path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                         _S_IREAD | _S_IWRITE),
-                  "wb");
-}
-
 std::optional<OpenFileStatus> StatusOfOpenFile(std::FILE* file) {
   struct _stat64 status;
   if (_fstat64(_fileno(file), &status) != 0) return std::nullopt;
@@ -102,6 +95,16 @@ std::optional<FileIdentity> IdentityOfFile(const std::filesystem::path& path) {
   std::optional<FileIdentity> identity = IdentityOfHandle(handle);
   CloseHandle(handle);
   return identity;
+}
+
+// The system checks the right to add a file to the folder as the folder is opened for it.
+bool FolderTakesNewFiles(std::string_view utf8Path) {
+  HANDLE handle = CreateFileW(PathOf(utf8Path).c_str(), FILE_ADD_FILE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(handle);
+  return true;
 }
 
 }  // namespace platform
