@@ -14,3 +14,16 @@ if(NOT GTest_FOUND)
   add_subdirectory(${VELMORA_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 endif()
 include(GoogleTest)
+
+# A test program's own files build at -O1: their code checks the modules, it is not what
+# runs fast, and -O3 doubles their build time. The modules they link keep the build's
+# optimisation.
+function(velmora_test_code target)
+  target_compile_options(${target} PRIVATE -O1)
+endfunction()
+
+# A test program of many files parses their common headers once.
+function(velmora_test_headers target)
+  target_precompile_headers(${target} PRIVATE
+    <gtest/gtest.h> <algorithm> <filesystem> <optional> <string> <vector>)
+endfunction()
