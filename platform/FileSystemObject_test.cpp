@@ -80,6 +80,8 @@ TEST(TextStreamTest, ManyLinesWithOneKindOfLineEndAreReadInOnePass) {
 
 TEST(TextStreamTest, AMovedStreamGoesOnWhereItStood) {
   // Short text lives inside the string object itself, so a move must not lose the place.
+  std::string longFirstLine(500, 'x');
+  longFirstLine += "\na\nb";
   const struct {
     std::string bytes;
     std::string second;
@@ -87,7 +89,7 @@ TEST(TextStreamTest, AMovedStreamGoesOnWhereItStood) {
   } cases[] = {
       {"a\nb\nc", "b", {"c"}},
       {"\xEF\xBB\xBFx\ny\nz", "y", {"z"}},
-      {std::string(500, 'x') + "\na\nb", "a", {"b"}},
+      {longFirstLine, "a", {"b"}},
   };
   for (const auto& c : cases) {
     platform::TextStream first{c.bytes};

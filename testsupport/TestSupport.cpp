@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -377,9 +379,13 @@ int StartAndWait(const std::filesystem::path& program, const std::vector<std::st
   const bool started = out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
                        CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                                       0, nullptr, workFolder.c_str(), &startup, &process);
+  const DWORD startError = GetLastError();
   if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
   if (err != INVALID_HANDLE_VALUE) CloseHandle(err);
-  if (!started) return -1;
+  if (!started) {
+    SetLastError(startError);  // for RunProgram's report
+    return -1;
+  }
   DWORD status = static_cast<DWORD>(-1);
   WaitForSingleObject(process.hProcess, INFINITE);
   GetExitCodeProcess(process.hProcess, &status);
@@ -439,7 +445,15 @@ ProgramOutcome RunProgram(const std::filesystem::path& program,
   const std::filesystem::path errPath = streams.Path() / "stderr.txt";
   ProgramOutcome outcome;
   outcome.status = StartAndWait(program, args, workFolder, outPath, errPath);
-  if (outcome.status == -1) return outcome;
+  if (outcome.status == -1) {
+    // A start that failed says why, so that a rare failure under load can be told apart.
+#ifdef _WIN32
+    outcome.err = "not started or not waited for: Windows error " + std::to_string(GetLastError());
+#else
+    outcome.err = "not started or not waited for: " + std::string(std::strerror(errno));
+#endif
+    return outcome;
+  }
   outcome.out = ReadBytes(outPath);
   outcome.err = ReadBytes(errPath);
   return outcome;
