@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     std::list<LineBatch> batches;
     for (int run = 0; run < runs; ++run) {
       read.Time([&] {
-        modFileIO::SceneReader reader(scene);
+        modFileIO::SceneReader reader(scene, definition);
         for (auto batch = batches.begin();; ++batch) {
           if (batch == batches.end()) batch = batches.emplace(batch);
           if (reader.ReadBatch(oneCore.batchBytes, batch->text, batch->scene) !=

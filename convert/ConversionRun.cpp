@@ -61,11 +61,24 @@ struct LineBatch {
   }
 };
 
+// Inside a handler: true when what it handles is a shortage of memory.
+bool ShortOfMemory() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (const platform::Error& error) {
+    return error.Number() == platform::ErrorNumber::OutOfMemory;
+  } catch (...) {
+    return false;
+  }
+}
+
 // Streams the scene into the page between its head and tail; false when the scene turned
 // out not to be UTF-8, so that the page must be begun again.
 bool WriteBody(const modVELMORA::HighlighterDefinition& definition, modFileIO::SceneReader& scene,
-               platform::TextOutputFile& page, const ConversionPolicy& policy) {
-  const platform::PipelineSettings pipeline = policy.PipelineFor(scene.FileSize());
+               platform::TextOutputFile& page, std::size_t batchBytes,
+               const platform::PipelineSettings& pipeline) {
   std::vector<LineBatch> batches(pipeline.slotCount);
   std::atomic<bool> startOver = false;
   modVELMORA::OpenSpans open;  // what the batches written so far leave open
@@ -73,7 +86,7 @@ bool WriteBody(const modVELMORA::HighlighterDefinition& definition, modFileIO::S
       pipeline,
       [&](std::size_t slot) {
         LineBatch& batch = batches[slot];
-        switch (scene.ReadBatch(policy.batchBytes, batch.text, batch.scene)) {
+        switch (scene.ReadBatch(batchBytes, batch.text, batch.scene)) {
           case modFileIO::SceneReader::ReadResult::Lines: return true;
           case modFileIO::SceneReader::ReadResult::StartOver: startOver = true; return false;
           case modFileIO::SceneReader::ReadResult::End: break;
@@ -102,18 +115,26 @@ void ConvertScene(const wordlists::WordLists& lists, const std::string& strSourc
                   const std::string& strTarget, const std::string& strStyle,
                   const ConversionPolicy& policy) {
   const modVELMORA::HighlighterDefinition definition(lists);
-  modFileIO::SceneReader scene(strSource);
+  modFileIO::SceneReader scene(strSource, definition);
   try {
     std::optional<platform::ProtectedFile> ownScene;
     if (scene.Identity()) ownScene = {*scene.Identity(), std::string(kOwnSceneRefusal)};
-    // Twice at most: a scene that is no UTF-8 after all is read again as Windows-1252, into
-    // a page begun again.
+    platform::PipelineSettings pipeline = policy.PipelineFor(scene.FileSize());
+    // A scene that is no UTF-8 after all is read again as Windows-1252, into a page begun
+    // again; one that the threads ran short of memory for, on this thread alone.
     for (;;) {
       platform::TextOutputFile page(strTarget, ownScene, policy.writeback);
       std::string text;
       AppendPageHead(text, strStyle);
       page.Write(text);
-      if (!WriteBody(definition, scene, page, policy)) continue;
+      try {
+        if (!WriteBody(definition, scene, page, policy.batchBytes, pipeline)) continue;
+      } catch (...) {
+        if (!pipeline.UsesThreads() || !ShortOfMemory()) throw;
+        pipeline = {};
+        scene.Rewind();
+        continue;
+      }
       text.clear();
       AppendPageTail(text);
       page.Write(text);

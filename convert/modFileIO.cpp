@@ -36,15 +36,7 @@ std::size_t EndOfWholeLines(std::string_view text, bool atEnd) {
   return last + 1;
 }
 
-// The last place from `from` on where the line that is all of `text` may be cut, so that
-// the part in front ends in no space that may yet turn out to end the line; 0 if none.
-std::size_t LastCutInLine(std::string_view text, std::size_t from) {
-  for (std::size_t pos = text.size(); pos-- > std::max<std::size_t>(from, 1);) {
-    const bool inSpaces = text[pos] == ' ' && text[pos - 1] == ' ';
-    if (!inSpaces && modVELMORA::MayCutBefore(text, pos)) return pos;
-  }
-  return 0;
-}
+bool AllSpaces(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 // The file of a scene path, checked as every reader of the program checks it.
 std::string CheckedScenePath(const std::string& path) {
@@ -53,8 +45,52 @@ std::string CheckedScenePath(const std::string& path) {
 
 }  // namespace
 
-SceneReader::SceneReader(const std::string& strSourcePath)
-    : path_(strSourcePath), file_(CheckedScenePath(strSourcePath)) {}
+SceneReader::SceneReader(const std::string& strSourcePath,
+                         const modVELMORA::HighlighterDefinition& definition)
+    : path_(strSourcePath), definition_(definition), file_(CheckedScenePath(strSourcePath)) {}
+
+std::size_t SceneReader::LastCutInLine(std::string_view text, std::size_t from) const {
+  for (std::size_t pos = text.size(); pos-- > std::max<std::size_t>(from, 1);) {
+    const bool inSpaces = text[pos] == ' ' && text[pos - 1] == ' ';
+    if (!inSpaces && definition_.MayCutBefore(text, pos)) return pos;
+  }
+  return 0;
+}
+
+void SceneReader::HoldSpaces(std::string& text) {
+  heldSpaces_ += text.size();
+  text.clear();
+}
+
+bool SceneReader::SettleHeldSpaces(std::string& text) {
+  const char next = text[text.find_first_not_of(' ')];
+  const std::uint64_t held = std::exchange(heldSpaces_, 0);
+  if (next == '\r' || next == '\n') return false;
+  owedSpaces_ = held;
+  carried_.swap(text);
+  text.clear();
+  return true;
+}
+
+SceneReader::ReadResult SceneReader::OwedSpaces(std::size_t batchBytes, std::string& text,
+                                                convert::LineBuffer& lines) {
+  const std::size_t count =
+      static_cast<std::size_t>(std::min<std::uint64_t>(owedSpaces_ - 1, batchBytes));
+  owedSpaces_ -= count;
+  text.assign(count, ' ');
+  lines.AddKeptLine(text);
+  lines.SetLastLineGoesOn(true);
+  return ReadResult::Lines;
+}
+
+void SceneReader::Rewind() {
+  file_.Rewind();
+  carried_.clear();
+  owedSpaces_ = 0;
+  heldSpaces_ = 0;
+  atEnd_ = false;
+  startOver_ = false;
+}
 
 bool SceneReader::ReadPiece(std::size_t bytes, std::string& text) {
   try {
@@ -71,22 +107,36 @@ bool SceneReader::ReadPiece(std::size_t bytes, std::string& text) {
 
 SceneReader::ReadResult SceneReader::ReadBatch(std::size_t batchBytes, std::string& text,
                                                convert::LineBuffer& lines) {
+  lines.Reuse();
+  // The last owed space goes with the text after it, as it may begin the word there.
+  if (owedSpaces_ > 1) return OwedSpaces(batchBytes, text, lines);
   text.swap(carried_);
   carried_.clear();
-  lines.Reuse();
+  if (owedSpaces_ == 1) {
+    text.insert(0, 1, ' ');
+    owedSpaces_ = 0;
+  }
   std::size_t wholeLines = EndOfWholeLines(text, atEnd_);
   std::size_t cut = LastCutInLine(text, 0);  // where the line at hand may be cut, when it is all
+  bool allSpaces = AllSpaces(text);
   while (!atEnd_ && (text.size() < batchBytes || (wholeLines == 0 && cut == 0))) {
     const std::size_t searchedFrom = text.size();
     if (!ReadPiece(batchBytes > text.size() ? batchBytes - text.size() : batchBytes, text)) {
       if (startOver_) {
         startOver_ = false;
         text.clear();
+        heldSpaces_ = 0;
         return ReadResult::StartOver;
       }
       wholeLines = text.size();
       break;
     }
+    allSpaces = allSpaces && AllSpaces(std::string_view(text).substr(searchedFrom));
+    if (allSpaces) {
+      if (text.size() >= batchBytes) HoldSpaces(text);
+      continue;
+    }
+    if (heldSpaces_ > 0 && SettleHeldSpaces(text)) return ReadBatch(batchBytes, text, lines);
     // Only the new text can hold a later line end; a CR just before it may now be whole.
     const std::size_t from = searchedFrom == 0 ? 0 : searchedFrom - 1;
     const std::size_t later = EndOfWholeLines(std::string_view(text).substr(from), atEnd_);
@@ -98,6 +148,11 @@ SceneReader::ReadResult SceneReader::ReadBatch(std::size_t batchBytes, std::stri
   const std::size_t batchEnd = cutInsideLine ? cut : wholeLines;
   carried_.assign(text, batchEnd);
   text.resize(batchEnd);
+  // Spaces held to the end of the scene end its last line, which they leave empty.
+  if (std::exchange(heldSpaces_, 0) > 0 && text.empty()) {
+    lines.AddKeptLine(text);
+    return ReadResult::Lines;
+  }
   if (text.empty()) return ReadResult::End;
   if (cutInsideLine) {
     // Its spaces at the cut are followed by more of the line, so they stay.

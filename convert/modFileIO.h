@@ -4,19 +4,23 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "convert/LineBuffer.h"
+#include "convert/modVELMORA.h"
 #include "platform/FileSystemObject.h"
 
 namespace modFileIO {
 
 class SceneReader {
  public:
-  // Opens the scene file at `strSourcePath`. Raises the file's error: 53 for a missing file
-  // or a folder, 70 for one that may not be read, ...
-  explicit SceneReader(const std::string& strSourcePath);
+  // Opens the scene file at `strSourcePath`, to be read for `definition`'s highlighter, which
+  // must outlive the reader. Raises the file's error: 53 for a missing file or a folder, 70
+  // for one that may not be read, ...
+  SceneReader(const std::string& strSourcePath, const modVELMORA::HighlighterDefinition& definition);
 
   enum class ReadResult {
     Lines,      // the batch holds the next lines
@@ -26,11 +30,16 @@ class SceneReader {
   };
   // Replaces the batch `lines` (and `text`, which holds their text) by the next whole lines
   // of the scene: at least `batchBytes` of scene text where the scene has that much left.
-  // A line that is longer is cut where modVELMORA::MayCutBefore allows, but not inside a run
-  // of spaces, which may yet end the line: the batch is then the part of it up to the last
-  // such place in the text read, which goes on in the next (LineBuffer::LastLineGoesOn),
-  // with its spaces kept. Both keep their memory for the next batch.
+  // A line that is longer is cut where the definition's MayCutBefore allows, but not inside a
+  // run of spaces, which may yet end the line: the batch is then the part of it up to the
+  // last such place in the text read, which goes on in the next (LineBuffer::LastLineGoesOn),
+  // with its spaces kept. A run of spaces longer than a batch is counted, not kept, until
+  // what follows it tells whether it ends the line; it then goes out a batch at a time. A
+  // run of word characters is never cut, as what follows a word may start a span in front of
+  // it. Both keep their memory for the next batch.
   ReadResult ReadBatch(std::size_t batchBytes, std::string& text, convert::LineBuffer& lines);
+  // Goes back to the scene's first line, for it to be read again as it was read so far.
+  void Rewind();
   // The size the scene file reports: all that is read of it, unless it is 0.
   std::uint64_t FileSize() const noexcept { return file_.Size(); }
   // The scene file as it was opened, which its page must never replace.
@@ -41,10 +50,26 @@ class SceneReader {
  private:
   // Appends the next piece of the scene to `text`; false at its end.
   bool ReadPiece(std::size_t bytes, std::string& text);
+  // The place from `from` on where the line that is all of `text` may be cut last, so that
+  // the part in front ends in no space that may yet turn out to end the line; 0 if none.
+  std::size_t LastCutInLine(std::string_view text, std::size_t from) const;
+  // Counts `text`, all spaces, to those whose fate the rest of the line tells.
+  void HoldSpaces(std::string& text);
+  // Settles the spaces held by what `text`, read after them, starts with: those at the end
+  // of a line are dropped; those before more of it are owed, with `text` carried after them.
+  // True when they are owed.
+  bool SettleHeldSpaces(std::string& text);
+  // The next batch of the owed spaces, all but the last, which goes with what follows it.
+  ReadResult OwedSpaces(std::size_t batchBytes, std::string& text, convert::LineBuffer& lines);
 
   std::string path_;
+  const modVELMORA::HighlighterDefinition& definition_;
   platform::TextFileReader file_;
   std::string carried_;  // text read past the last whole line of the batch before
+  // Spaces that go on a line and come before carried_, and spaces read after the last batch
+  // that may yet end their line.
+  std::uint64_t owedSpaces_ = 0;
+  std::uint64_t heldSpaces_ = 0;
   bool atEnd_ = false;
   bool startOver_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,11 +20,13 @@ using Lines = std::vector<std::string>;
 class FileIOTest : public ::testing::Test {
  protected:
   // Reads `bytes` as a scene file, in batches of `batchBytes`, and returns all its lines, each
-  // put together from the parts it was cut into; `cuts` gets where each line was cut.
+  // put together from the parts it was cut into; `cuts` gets where each line was cut, and
+  // `largestBatch` the most text a batch held.
   Lines Read(std::string_view bytes, std::size_t batchBytes = std::size_t{1} << 17,
-             std::vector<std::vector<std::size_t>>* cuts = nullptr) {
+             std::vector<std::vector<std::size_t>>* cuts = nullptr,
+             std::size_t* largestBatch = nullptr) {
     WriteBytes(folder_.File("scene.pov"), bytes);
-    modFileIO::SceneReader reader(folder_.File("scene.pov"));
+    modFileIO::SceneReader reader(folder_.File("scene.pov"), definition_);
     Lines lines;
     std::vector<std::vector<std::size_t>> lineCuts;
     bool goesOn = false;  // the last line read goes on in the next batch
@@ -33,6 +36,7 @@ class FileIOTest : public ::testing::Test {
       switch (reader.ReadBatch(batchBytes, text, batch)) {
         case modFileIO::SceneReader::ReadResult::Lines:
           EXPECT_FALSE(batch.empty());
+          if (largestBatch) *largestBatch = std::max(*largestBatch, text.size());
           for (std::size_t i = 0; i < batch.size(); ++i) {
             if (i == 0 && goesOn) {
               lineCuts.back().push_back(lines.back().size());
@@ -58,6 +62,7 @@ class FileIOTest : public ::testing::Test {
   }
 
   testsupport::TempFolder folder_;
+  const modVELMORA::HighlighterDefinition definition_{testsupport::DefaultLists()};
 };
 
 TEST_F(FileIOTest, ReaderKeepsLinesAsReadWithoutTrailingSpaces) {
@@ -82,6 +87,14 @@ TEST_F(FileIOTest, ReaderKeepsLinesAsReadWithoutTrailingSpaces) {
                    10),
        {"a", "b"}},
       {std::string("a\0b", 3), {std::string("a\0b", 3)}},
+      // Runs of spaces longer than a batch: before more of the line, at its end, at the end
+      // of the scene, and a whole line of them.
+      {"x" + std::string(40, ' ') + "y\r\n", {"x" + std::string(40, ' ') + "y"}},
+      {"x" + std::string(40, ' ') + "\r\nz", {"x", "z"}},
+      {"x" + std::string(40, ' ') + "\rz", {"x", "z"}},
+      {"x" + std::string(40, ' '), {"x"}},
+      {std::string(40, ' '), {""}},
+      {std::string(40, ' ') + "\n" + std::string(40, ' ') + "y", {"", std::string(40, ' ') + "y"}},
   };
   for (const Case& c : cases) {
     for (std::size_t batchBytes : {1, 2, 3, 5, 1 << 17}) {
@@ -121,19 +134,19 @@ TEST_F(FileIOTest, BatchesHoldWholeLinesOrPartsOfLinesAndWholeCharacters) {
   }
 }
 
-// A line longer than a batch is cut only just before a byte that ends the word in front of
-// it, never between "/" and "*" or inside a run of spaces, which may yet end the line; the
-// spaces at a cut stay, those at the line's end go.
+// A line longer than a batch is cut only where the highlighter can go on, never inside the
+// spaces that end the line; the spaces at a cut stay, those at the line's end go.
 TEST_F(FileIOTest, ALongLineIsCutWhereTheHighlighterCanGoOn) {
   const std::string line =
       "#declare Name_1=<1.5,-2e3>; \"caf\xC3\xA9 \xE2\x86\x92\" /* c*/ //x/*   y{z}\t(w) *";
   const std::string scene = line + "   \r\n" + line;
   // `text` is where the line was read from: the scene for the first, with its trailing spaces.
-  auto mayCutBefore = [](std::string_view text, std::size_t pos) {
-    const std::string_view delimiters = " (){}<>\";*0123456789";
-    return delimiters.find(text[pos]) != std::string_view::npos &&
-           !(text[pos - 1] == '/' && text[pos] == '*') &&
-           !(text[pos - 1] == ' ' && text[pos] == ' ');
+  auto mayCutBefore = [&](std::string_view text, std::size_t pos) {
+    const std::size_t afterSpaces = text.find_first_not_of(' ', pos);
+    const bool inSpacesThatEndTheLine = text[pos - 1] == ' ' && text[pos] == ' ' &&
+                                        (afterSpaces == std::string_view::npos ||
+                                         text[afterSpaces] == '\r' || text[afterSpaces] == '\n');
+    return definition_.MayCutBefore(text, pos) && !inSpacesThatEndTheLine;
   };
   bool cutSomewhere = false;
   for (std::size_t batchBytes = 1; batchBytes <= scene.size(); ++batchBytes) {
@@ -151,6 +164,36 @@ TEST_F(FileIOTest, ALongLineIsCutWhereTheHighlighterCanGoOn) {
     }
   }
   EXPECT_TRUE(cutSomewhere);
+}
+
+// However long a line, a batch holds at most about two batches of its text, but for a run
+// of word characters, which is never cut.
+TEST_F(FileIOTest, ALongLineOfAnyShapeComesInBatchesOfBoundedSize) {
+  const std::size_t batchBytes = 256;
+  const std::size_t length = 100 * batchBytes;
+  const std::string shapes[] = {
+      std::string(length, '<'),
+      std::string(length, '+'),
+      std::string(length, '='),
+      std::string(length, '/'),
+      std::string(length, ' ') + "x",
+      "x" + std::string(length, ' ') + "y",
+      "x" + std::string(length, ' '),
+      std::string(length / 2, '*') + std::string(length / 2, '/'),
+  };
+  for (const std::string& line : shapes) {
+    for (const std::string_view end : {"", "\r\n"}) {
+      std::size_t largest = 0;
+      const std::string scene = line + std::string(end) + "next";
+      const Lines expected = end.empty() ? Lines{line + "next"}
+                                         : Lines{line.substr(0, line.find_last_not_of(' ') + 1), "next"};
+      EXPECT_EQ(Read(scene, batchBytes, nullptr, &largest), expected);
+      EXPECT_LE(largest, 2 * batchBytes) << line.substr(0, 4) << "... " << line.size();
+    }
+  }
+  std::size_t largest = 0;
+  Read(std::string(length, 'w'), batchBytes, nullptr, &largest);
+  EXPECT_EQ(largest, length) << "a word is read whole";
 }
 
 // The whole scene must be UTF-8 for any of it to be read so: the first byte that is not,
@@ -182,7 +225,7 @@ TEST_F(FileIOTest, ReaderFailuresRaise) {
       {"", platform::ErrorNumber::FileNotFound},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ErrorNumberOf([&] { modFileIO::SceneReader reader(c.path); }), c.number) << c.path;
+    EXPECT_EQ(ErrorNumberOf([&] { modFileIO::SceneReader reader(c.path, definition_); }), c.number) << c.path;
   }
 }
 
@@ -191,7 +234,7 @@ TEST_F(FileIOTest, UnreadableSceneRaisesPermissionDenied) {
   if (testsupport::RunningAsRoot()) GTEST_SKIP() << "root reads every file";
   WriteBytes(folder_.File("locked.pov"), "sphere\r\n");
   fs::permissions(folder_.File("locked.pov"), fs::perms::none);
-  EXPECT_EQ(ErrorNumberOf([&] { modFileIO::SceneReader reader(folder_.File("locked.pov")); }),
+  EXPECT_EQ(ErrorNumberOf([&] { modFileIO::SceneReader reader(folder_.File("locked.pov"), definition_); }),
             platform::ErrorNumber::PermissionDenied);
 }
 

@@ -267,8 +267,12 @@ OpenSpans HighlightLines(const HighlighterDefinition& definition, const convert:
   }
 }
 
-bool MayCutBefore(std::string_view text, std::size_t pos) {
-  return IsDelimiterAt(text, pos) && !(text[pos - 1] == '/' && text[pos] == '*');
+bool HighlighterDefinition::MayCutBefore(std::string_view text, std::size_t pos) const {
+  const char before = text[pos - 1];
+  const char at = text[pos];
+  if (IsDelimiterAt(text, pos)) return !(before == '/' && at == '*');
+  if (KindOf(before) == Kind::PlainOperator) return !(before == '*' && at == '/');
+  return before == '/' && at == '/' && pos >= 2 && text[pos - 2] == '/';
 }
 
 bool IsDelimiter(std::string_view text) {

@@ -47,6 +47,14 @@ class HighlighterDefinition {
     return lists_.IsOperator(strChar);
   }
 
+  // True when a line may be cut just before byte `pos` of `text` (0 < pos < its size), so
+  // that the highlighter does the part in front as it does the whole line and goes on from
+  // what that part leaves open: before a byte that ends the word in front of it, other than
+  // a "*" after a "/"; after an operator that no quote, comment or brace step acts on, other
+  // than a "*" before a "/"; or inside a run of slashes once two lie in front, as the first
+  // two open a line comment wherever one can open.
+  bool MayCutBefore(std::string_view text, std::size_t pos) const;
+
   bool IsKeyword(std::string_view word) const { return lists_.IsKeyword(word); }
   bool CanStartKeyword(char byte) const { return lists_.CanStartKeyword(byte); }
   Kind KindOf(char byte) const { return kinds_[ByteOf(byte)]; }
@@ -64,15 +72,10 @@ class HighlighterDefinition {
 // Appends to `highlighted` the lines of `scene`, highlighted by `definition` with what `open`
 // says is open at the start of the first; answers what is open after the last. A scene
 // highlighted in pieces, each from what the piece before left open, comes out as in one; a
-// piece may end inside a line (LineBuffer::LastLineGoesOn) just before a byte that ends the
-// word in front of it, other than a "*" after a "/".
+// piece may end inside a line (LineBuffer::LastLineGoesOn) where
+// HighlighterDefinition::MayCutBefore allows.
 OpenSpans HighlightLines(const HighlighterDefinition& definition, const convert::LineBuffer& scene,
                          OpenSpans open, convert::LineBuffer& highlighted);
-
-// True when a line may be cut just before byte `pos` of `text` (0 < pos < its size): that
-// byte ends the word in front of it and is no "*" after a "/", so the highlighter does the
-// part in front as it does the whole line, and goes on from what that part leaves open.
-bool MayCutBefore(std::string_view text, std::size_t pos);
 
 // True when `text` (one character, or the line end "\r\n") ends the word in front of it.
 bool IsDelimiter(std::string_view text);

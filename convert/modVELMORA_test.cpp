@@ -249,6 +249,68 @@ TEST_F(HighlighterTest, ASceneHighlightedInPiecesComesOutAsInOne) {
   EXPECT_NE(Highlight({scene[4], scene[5]}), (Lines{whole[4], whole[5]}));
 }
 
+// A line cut wherever the definition allows, the part after the cut highlighted from what
+// the part in front left open, comes out as in one piece, from any state the line starts in.
+TEST_F(CustomListsTest, ALineCutWhereverItMayBeComesOutAsInOnePiece) {
+  const Lines lines = {
+      "#declare A_1=<1.5,-2e3>+x*y/z!=q?r:s; sphere{0,1}",
+      "a//b ///c ////d /*e*/ f*/g /*/h*/ **//",
+      "\"caf\xC3\xA9 \xE2\x86\x92\" x\"y\"z +++ === --- a+b=c",
+      "//x/*   y{z}\t(w) * ",
+      "box/**/sphere//*/cone",
+      "a \xC3\x97 b\xC3\x97" "c",
+  };
+  const Lines preambles = {"", "\"", "/*"};
+  for (const char* operators : {"", "a\r\n\xC3\x97\r\n+\r\n"}) {
+    Load(std::nullopt, operators[0] ? std::optional<std::string_view>(operators) : std::nullopt);
+    const modVELMORA::HighlighterDefinition definition(*lists_);
+    for (const std::string& preamble : preambles) {
+      const convert::LineBuffer before(Lines{preamble});
+      convert::LineBuffer ignored;
+      const modVELMORA::OpenSpans open = modVELMORA::HighlightLines(definition, before, {}, ignored);
+      for (const std::string& line : lines) {
+        convert::LineBuffer whole;
+        modVELMORA::HighlightLines(definition, convert::LineBuffer(Lines{line}), open, whole);
+        for (std::size_t pos = 1; pos < line.size(); ++pos) {
+          if (!definition.MayCutBefore(line, pos)) continue;
+          convert::LineBuffer front(Lines{line.substr(0, pos)});
+          front.SetLastLineGoesOn(true);
+          convert::LineBuffer pieces;
+          const modVELMORA::OpenSpans left =
+              modVELMORA::HighlightLines(definition, front, open, pieces);
+          modVELMORA::HighlightLines(definition, convert::LineBuffer(Lines{line.substr(pos)}),
+                                     left, pieces);
+          ASSERT_EQ(pieces.size(), 2u);
+          EXPECT_EQ(ShowMarks(std::string(pieces[0]) + std::string(pieces[1])),
+                    ShowMarks(whole[0]))
+              << testing::PrintToString(line) << " cut before byte " << pos << " after "
+              << testing::PrintToString(preamble) << " with operators "
+              << testing::PrintToString(operators);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(CustomListsTest, CutsFallBeforeDelimitersAfterPlainOperatorsAndInsideRunsOfSlashes) {
+  const modVELMORA::HighlighterDefinition definition(*lists_);
+  struct Case {
+    std::string_view text;
+    std::size_t pos;
+    bool mayCut;
+  };
+  const Case cases[] = {
+      {"ab c", 2, true},    {"ab(c", 2, true},  {"a1", 1, true},    {"/*", 1, false},
+      {"a+b", 2, true},     {"a+b", 1, false},  {"*/", 1, false},   {"**", 1, true},
+      {"ab", 1, false},     {"a//", 2, false},  {"a///", 3, true},  {"///", 2, true},
+      {"+/*", 1, true},     {"a.b", 2, false},  {"//", 1, false},  {"\xC3\x97x", 2, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(definition.MayCutBefore(c.text, c.pos), c.mayCut)
+        << testing::PrintToString(c.text) << " before byte " << c.pos;
+  }
+}
+
 TEST_F(HighlighterTest, LargeBuffersAreHighlightedCompletely) {
   Lines mesh(300000, "<1,2,3>,");
   mesh.front() = "/* mesh";

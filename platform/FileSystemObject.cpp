@@ -113,6 +113,14 @@ void TextFileReader::ReadRaw(std::size_t count) {
   atEnd_ = got < wanted || read_ == size_;
 }
 
+void TextFileReader::Rewind() {
+  rawSize_ = 0;
+  read_ = 0;
+  atEnd_ = false;
+  atStart_ = true;
+  if (std::fseek(file_, 0, SEEK_SET) != 0) RaiseReadError(errno, path_);
+}
+
 TextFileReader::Piece TextFileReader::ReadPiece(std::size_t bytes, std::string& out) {
   for (;;) {
     const std::size_t before = out.size();
@@ -127,12 +135,8 @@ TextFileReader::Piece TextFileReader::ReadPiece(std::size_t bytes, std::string& 
     const DecodedPiece decoded = DecodePiece(piece, encoding_, last, out);
     if (!decoded.valid) {
       out.resize(before);
-      rawSize_ = 0;
-      read_ = 0;
-      atEnd_ = false;
-      atStart_ = true;
       encoding_ = TextEncoding::Windows1252;
-      if (std::fseek(file_, 0, SEEK_SET) != 0) RaiseReadError(errno, path_);
+      Rewind();
       return Piece::StartOver;
     }
     const std::size_t left = piece.size() - decoded.taken;

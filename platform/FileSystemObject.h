@@ -70,6 +70,8 @@ class TextFileReader {
   // Appends to `out` the text of about the next `bytes` bytes of the file (at least one
   // character, where the file has one left). Raises 57 when the file cannot be read.
   Piece ReadPiece(std::size_t bytes, std::string& out);
+  // Goes back to the start of the file, to read it again as it was read so far.
+  void Rewind();
   // The size the file reported when it was opened: all that is read of it, unless it is 0.
   std::uint64_t Size() const noexcept { return size_; }
   // The file as it was opened, whatever path named it.

@@ -276,7 +276,7 @@ void RunOnThisThread(const std::function<bool(std::size_t)>& read,
 void RunPipeline(const PipelineSettings& settings, const std::function<bool(std::size_t)>& read,
                  const std::function<void(std::size_t)>& work,
                  const std::function<void(std::size_t)>& consume) {
-  if (settings.workers > 0 && settings.slotCount > 1) {
+  if (settings.UsesThreads()) {
     Pipeline pipeline(settings, read, work);
     PipelineThreads threads(pipeline);
     if (threads.Start(settings.workers)) {

@@ -22,6 +22,9 @@ struct PipelineSettings {
   // Slots the consumer frees before it wakes a waiting reader: each wake costs it a system
   // call. The reader is woken anyway whenever the consumer is about to wait.
   std::size_t wakeBatch = 1;
+
+  // False when everything runs on the calling thread.
+  bool UsesThreads() const noexcept { return workers > 0 && slotCount > 1; }
 };
 
 // Runs a stream of items through three steps, each item held in one of `settings.slotCount`

@@ -819,10 +819,10 @@ TEST_F(ConvertProgramTest, WithoutAProcessTableStartUpFailsWith76AndWritesNothin
 }
 
 #ifndef _WIN32
-// An address space of 200 MB: room for one thread to convert a scene (it needs about
-// 30 MB), not for a thread on every processor of a large machine.
+// An address space of 100 MB: room for one thread to convert a scene (it needs under 60 MB),
+// not for the batches and threads of a machine of many processors.
 bool LimitAddressSpace() {
-  constexpr rlim_t kLimit = rlim_t{200} << 20;
+  constexpr rlim_t kLimit = rlim_t{100} << 20;
   const rlimit limit{kLimit, kLimit};
   return setrlimit(RLIMIT_AS, &limit) == 0;
 }
