@@ -272,7 +272,11 @@ bool HighlighterDefinition::MayCutBefore(std::string_view text, std::size_t pos)
   const char at = text[pos];
   if (IsDelimiterAt(text, pos)) return !(before == '/' && at == '*');
   if (KindOf(before) == Kind::PlainOperator) return !(before == '*' && at == '/');
-  return before == '/' && at == '/' && pos >= 2 && text[pos - 2] == '/';
+  if (before != '/') return false;
+  // In a run of slashes the first two open a line comment wherever one can open; a slash
+  // that opens no comment is as any other operator, when it is one.
+  if (at == '/') return pos >= 2 && text[pos - 2] == '/';
+  return at != '*' && isOperator_['/'];
 }
 
 bool IsDelimiter(std::string_view text) {

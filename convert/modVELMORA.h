@@ -50,9 +50,9 @@ class HighlighterDefinition {
   // True when a line may be cut just before byte `pos` of `text` (0 < pos < its size), so
   // that the highlighter does the part in front as it does the whole line and goes on from
   // what that part leaves open: before a byte that ends the word in front of it, other than
-  // a "*" after a "/"; after an operator that no quote, comment or brace step acts on, other
-  // than a "*" before a "/"; or inside a run of slashes once two lie in front, as the first
-  // two open a line comment wherever one can open.
+  // a "*" after a "/"; after an operator, other than a "*" before a "/" or a "/" before a "/"
+  // or "*"; or inside a run of slashes once two lie in front, as the first two open a line
+  // comment wherever one can open.
   bool MayCutBefore(std::string_view text, std::size_t pos) const;
 
   bool IsKeyword(std::string_view word) const { return lists_.IsKeyword(word); }

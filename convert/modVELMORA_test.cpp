@@ -259,6 +259,7 @@ TEST_F(CustomListsTest, ALineCutWhereverItMayBeComesOutAsInOnePiece) {
       "//x/*   y{z}\t(w) * ",
       "box/**/sphere//*/cone",
       "a \xC3\x97 b\xC3\x97" "c",
+      "x/y/z a/+/b /\"s/\" /{/}/",
   };
   const Lines preambles = {"", "\"", "/*"};
   for (const char* operators : {"", "a\r\n\xC3\x97\r\n+\r\n"}) {
@@ -303,7 +304,8 @@ TEST_F(CustomListsTest, CutsFallBeforeDelimitersAfterPlainOperatorsAndInsideRuns
       {"ab c", 2, true},    {"ab(c", 2, true},  {"a1", 1, true},    {"/*", 1, false},
       {"a+b", 2, true},     {"a+b", 1, false},  {"*/", 1, false},   {"**", 1, true},
       {"ab", 1, false},     {"a//", 2, false},  {"a///", 3, true},  {"///", 2, true},
-      {"+/*", 1, true},     {"a.b", 2, false},  {"//", 1, false},  {"\xC3\x97x", 2, false},
+      {"+/*", 1, true},     {"a.b", 2, false},  {"//", 1, false},   {"a/b", 2, true},
+      {"a/*", 2, false},  {"\xC3\x97x", 2, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(definition.MayCutBefore(c.text, c.pos), c.mayCut)
