@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/PageWriter.h"
 #include "convert/modConstants.h"
 #include "platform/FileSystemObject.h"
 #include "platform/TextCodec.h"
@@ -60,6 +59,15 @@ class HighlighterTest : public ::testing::Test {
     modVELMORA::HighlightLines(modVELMORA::HighlighterDefinition(*lists_),
                                convert::LineBuffer(scene), {}, highlighted);
     return highlighted;
+  }
+
+  // The page lines of `scene` as a conversion writes them, highlighted from `open`.
+  std::string PageLines(const convert::LineBuffer& scene, modVELMORA::OpenSpans open = {}) const {
+    std::string page(modVELMORA::PageTextBound(scene), '\0');
+    const modVELMORA::WrittenPageLines written = modVELMORA::WritePageLines(
+        modVELMORA::HighlighterDefinition(*lists_), scene, open, page.data());
+    page.resize(static_cast<std::size_t>(written.end - page.data()));
+    return page;
   }
 
   // Highlights `scene` as one buffer (one call) and shows the result with readable marks.
@@ -190,10 +198,7 @@ TEST_F(HighlighterTest, PageShowsOnlyTheHighlightersTags) {
        R"(<strong class="POVstring">"POVkeyword"</strong>%VELTAGGT%)"},
   };
   for (const Case& c : cases) {
-    const convert::LineBuffer highlighted = HighlightedLines({c.scene});
-    std::string page;
-    convert::AppendPageLine(page, highlighted[0]);
-    EXPECT_EQ(page, c.page) << c.scene;
+    EXPECT_EQ(PageLines(convert::LineBuffer(Lines{c.scene})), c.page + "\r\n") << c.scene;
   }
 }
 
@@ -219,9 +224,11 @@ TEST_F(HighlighterTest, MarksOnlyInsertAcrossManyGeneratedBuffers) {
       EXPECT_EQ(WithoutMarks(highlighted), scene[i]) << scene[i];
       EXPECT_TRUE(MarksFallBetweenCharacters(highlighted)) << ShowMarks(highlighted);
     }
-    std::string page = "<pre>\r\n";
-    page += testsupport::PageLinesOf(lines);
-    EXPECT_EQ(testsupport::PageText(page + "</pre>\r\n"), scene) << testing::PrintToString(scene);
+    // The page a conversion writes is the marks written as tags.
+    const std::string page = PageLines(convert::LineBuffer(scene));
+    EXPECT_EQ(page, testsupport::PageLinesOf(lines)) << testing::PrintToString(scene);
+    EXPECT_EQ(testsupport::PageText("<pre>\r\n" + page + "</pre>\r\n"), scene)
+        << testing::PrintToString(scene);
   }
 }
 
@@ -286,6 +293,10 @@ TEST_F(CustomListsTest, ALineCutWhereverItMayBeComesOutAsInOnePiece) {
               << testing::PrintToString(line) << " cut before byte " << pos << " after "
               << testing::PrintToString(preamble) << " with operators "
               << testing::PrintToString(operators);
+          // As page text, the part in front ends without a line end.
+          EXPECT_EQ(PageLines(front, open) + PageLines(convert::LineBuffer(Lines{line.substr(pos)}), left),
+                    PageLines(convert::LineBuffer(Lines{line}), open))
+              << testing::PrintToString(line) << " cut before byte " << pos;
         }
       }
     }
