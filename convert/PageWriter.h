@@ -28,15 +28,15 @@ void AppendPageHead(std::string& out, std::string_view styleHref);
 class PageTextWriter {
  public:
   // The most page text a byte of scene text makes ("&amp;"; a character beyond ASCII makes at
-  // most "&#1114111;", ten bytes for its four), and a span mark (its longest tag).
+  // most "&#1114111;", ten bytes for its four), a span opener (its longest tag), and a closer.
   static constexpr std::size_t kMostPerTextByte = 5;
-  static constexpr std::size_t kMostPerMark = std::max(
+  static constexpr std::size_t kMostPerOpener = std::max(
       {modConstants::TagForMark(modConstants::kKeywordOpener).size(),
        modConstants::TagForMark(modConstants::kCommentOpener).size(),
        modConstants::TagForMark(modConstants::kStringOpener).size(),
        modConstants::TagForMark(modConstants::kBraceOpener).size(),
-       modConstants::TagForMark(modConstants::kOperatorOpener).size(),
-       modConstants::TagForMark(modConstants::kCloser).size()});
+       modConstants::TagForMark(modConstants::kOperatorOpener).size()});
+  static constexpr std::size_t kPerCloser = modConstants::TagForMark(modConstants::kCloser).size();
   static constexpr std::size_t kLineEndSize = platform::kLineEnd.size();
 
   explicit PageTextWriter(char* dest) noexcept : dest_(dest) {}

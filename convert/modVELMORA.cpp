@@ -17,11 +17,14 @@ namespace {
 
 constexpr std::string_view kLineEndText = "\r\n";
 
-// Each byte of a line goes out with at most three marks (a closer and an empty operator span),
-// and the line end adds one more.
-constexpr std::size_t kMostMarksPerByte = 3;
+// Each byte of a line goes out with at most three marks, one opener and two closers (a closer
+// and an empty operator span), and the line end adds a closer more.
+constexpr std::size_t kMostOpenersPerByte = 1;
+constexpr std::size_t kMostClosersPerByte = 2;
 
-std::size_t MostMarksIn(std::string_view line) { return kMostMarksPerByte * line.size() + 1; }
+std::size_t MostMarksIn(std::string_view line) {
+  return (kMostOpenersPerByte + kMostClosersPerByte) * line.size() + 1;
+}
 
 // The highlighter's output as marks: each line the scene line with its span marks slipped in,
 // in room set aside for the most that a line can become.
@@ -66,9 +69,11 @@ class PageOutput {
   explicit PageOutput(char* dest) : writer_(dest) {}
 
   static std::size_t MostSizeOf(std::string_view line) {
-    return convert::PageTextWriter::kMostPerTextByte * line.size() +
-           convert::PageTextWriter::kMostPerMark * MostMarksIn(line) +
-           convert::PageTextWriter::kLineEndSize;
+    using Writer = convert::PageTextWriter;
+    constexpr std::size_t kMostPerByte = Writer::kMostPerTextByte +
+                                         kMostOpenersPerByte * Writer::kMostPerOpener +
+                                         kMostClosersPerByte * Writer::kPerCloser;
+    return kMostPerByte * line.size() + Writer::kPerCloser + Writer::kLineEndSize;
   }
 
   void BeginLine(std::string_view /*line*/) {}

@@ -61,13 +61,16 @@ class HighlighterTest : public ::testing::Test {
     return highlighted;
   }
 
-  // The page lines of `scene` as a conversion writes them, highlighted from `open`.
+  // The page lines of `scene` as a conversion writes them, highlighted from `open`, in room
+  // of exactly PageTextBound, so that the sanitizer build catches a write past it.
   std::string PageLines(const convert::LineBuffer& scene, modVELMORA::OpenSpans open = {}) const {
-    std::string page(modVELMORA::PageTextBound(scene), '\0');
+    const std::size_t bound = modVELMORA::PageTextBound(scene);
+    const auto room = std::make_unique_for_overwrite<char[]>(bound);
     const modVELMORA::WrittenPageLines written = modVELMORA::WritePageLines(
-        modVELMORA::HighlighterDefinition(*lists_), scene, open, page.data());
-    page.resize(static_cast<std::size_t>(written.end - page.data()));
-    return page;
+        modVELMORA::HighlighterDefinition(*lists_), scene, open, room.get());
+    const auto size = static_cast<std::size_t>(written.end - room.get());
+    EXPECT_LE(size, bound);
+    return {room.get(), size};
   }
 
   // Highlights `scene` as one buffer (one call) and shows the result with readable marks.
@@ -360,6 +363,23 @@ TEST_F(CustomListsTest, EmptyOperatorEntryPutsAnEmptySpanAfterClosersThatLeaveNo
       {{R"(/* "q */ r")"}, {R"(⟨C⟩/* ⟨S⟩"q *⟨/⟩/ r"⟨/⟩⟨O⟩⟨/⟩)"}},
       {{"a+b"}, {"a⟨O⟩+⟨/⟩b"}},
   });
+}
+
+// The lines that make the most page text per byte: each byte a span of its own, escaped, or
+// closing a span and then opening and closing an empty operator span.
+TEST_F(CustomListsTest, PageTextFitsItsRoomWhereEveryByteMakesSpans) {
+  Load("&\r\nx\r\n", "\r\n&\r\n<\r\n+\r\n");
+  const Lines lines = {
+      "&&&&&&&&", "<<<<<<<<", "{}{}{}{}", "x x x&x", R"("" "" "")", "/**//**//**/",
+      R"(/* "*/"*/ "" x)", "// \xF0\x9F\x98\x80&<>", "\xF0\x9F\x98\x80+\xE2\x86\x92+", "", "\"",
+  };
+  for (const std::string& line : lines) {
+    const std::string page = PageLines(convert::LineBuffer(Lines{line}));
+    EXPECT_EQ(testsupport::PageText("<pre>\r\n" + page + "</pre>\r\n"), Lines{line})
+        << testing::PrintToString(line);
+  }
+  EXPECT_EQ(PageLines(convert::LineBuffer(lines)),
+            testsupport::PageLinesOf(HighlightedLines(lines)));
 }
 
 TEST_F(CustomListsTest, OperatorBeyondAsciiIsOneCharacter) {

@@ -207,7 +207,7 @@ void WriteHighlightedLine(convert::PageTextWriter& writer, std::string_view high
 // The most page text `highlighted` can make, each byte a text byte or a mark.
 std::size_t MostPageTextOf(std::string_view highlighted) {
   return highlighted.size() * std::max(convert::PageTextWriter::kMostPerTextByte,
-                                       convert::PageTextWriter::kMostPerMark) +
+                                       convert::PageTextWriter::kMostPerOpener) +
          convert::PageTextWriter::kLineEndSize;
 }
 
