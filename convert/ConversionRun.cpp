@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "convert/LineBuffer.h"
-#include "convert/PageWriter.h"  // AppendPageHead, AppendPageTail
+#include "convert/PageWriter.h"
 #include "convert/modFileIO.h"
 #include "convert/modVELMORA.h"
 #include "platform/Error.h"

@@ -30,12 +30,12 @@ class PageTextWriter {
   // The most page text a byte of scene text makes ("&amp;"; a character beyond ASCII makes at
   // most "&#1114111;", ten bytes for its four), a span opener (its longest tag), and a closer.
   static constexpr std::size_t kMostPerTextByte = 5;
-  static constexpr std::size_t kMostPerOpener = std::max(
-      {modConstants::TagForMark(modConstants::kKeywordOpener).size(),
-       modConstants::TagForMark(modConstants::kCommentOpener).size(),
-       modConstants::TagForMark(modConstants::kStringOpener).size(),
-       modConstants::TagForMark(modConstants::kBraceOpener).size(),
-       modConstants::TagForMark(modConstants::kOperatorOpener).size()});
+  static constexpr std::size_t kMostPerOpener =
+      std::max({modConstants::TagForMark(modConstants::kKeywordOpener).size(),
+                modConstants::TagForMark(modConstants::kCommentOpener).size(),
+                modConstants::TagForMark(modConstants::kStringOpener).size(),
+                modConstants::TagForMark(modConstants::kBraceOpener).size(),
+                modConstants::TagForMark(modConstants::kOperatorOpener).size()});
   static constexpr std::size_t kPerCloser = modConstants::TagForMark(modConstants::kCloser).size();
   static constexpr std::size_t kLineEndSize = platform::kLineEnd.size();
 
@@ -48,9 +48,7 @@ class PageTextWriter {
   char* End() const noexcept { return dest_; }
 
  private:
-  void Put(std::string_view text) noexcept {
-    dest_ = std::copy(text.begin(), text.end(), dest_);
-  }
+  void Put(std::string_view text) noexcept { dest_ = std::copy(text.begin(), text.end(), dest_); }
 
   char* dest_;
 };
@@ -115,7 +113,10 @@ inline void PageTextWriter::Text(std::string_view sceneText) noexcept {
       pos += kWord;
       continue;
     }
-    for (const std::size_t end = pos + kWord; pos < end;) dest = WriteCharacter(sceneText, pos, dest);
+    // A character beyond ASCII may end past the eight bytes.
+    for (const std::size_t end = pos + kWord; pos < end;) {
+      dest = WriteCharacter(sceneText, pos, dest);
+    }
   }
   while (pos < sceneText.size()) dest = WriteCharacter(sceneText, pos, dest);
   dest_ = dest;

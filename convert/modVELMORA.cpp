@@ -335,8 +335,8 @@ std::size_t PageTextBound(const convert::LineBuffer& scene) {
   return bound;
 }
 
-WrittenPageLines WritePageLines(const HighlighterDefinition& definition, const convert::LineBuffer& scene,
-                        OpenSpans open, char* dest) {
+WrittenPageLines WritePageLines(const HighlighterDefinition& definition,
+                                const convert::LineBuffer& scene, OpenSpans open, char* dest) {
   PageOutput output(dest);
   open = HighlightInto(definition, scene, open, output);
   return {open, output.End()};

@@ -89,8 +89,8 @@ struct WrittenPageLines {
 // Writes at `dest`, which has room for PageTextBound(scene), the page lines of `scene`
 // highlighted as HighlightLines does, each ended by CR LF but a last line that goes on in the
 // next batch. Written in one pass into room that need not be cleared first.
-WrittenPageLines WritePageLines(const HighlighterDefinition& definition, const convert::LineBuffer& scene,
-                        OpenSpans open, char* dest);
+WrittenPageLines WritePageLines(const HighlighterDefinition& definition,
+                                const convert::LineBuffer& scene, OpenSpans open, char* dest);
 
 // True when `text` (one character, or the line end "\r\n") ends the word in front of it.
 bool IsDelimiter(std::string_view text);

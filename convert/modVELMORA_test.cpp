@@ -297,7 +297,8 @@ TEST_F(CustomListsTest, ALineCutWhereverItMayBeComesOutAsInOnePiece) {
               << testing::PrintToString(preamble) << " with operators "
               << testing::PrintToString(operators);
           // As page text, the part in front ends without a line end.
-          EXPECT_EQ(PageLines(front, open) + PageLines(convert::LineBuffer(Lines{line.substr(pos)}), left),
+          EXPECT_EQ(PageLines(front, open) +
+                        PageLines(convert::LineBuffer(Lines{line.substr(pos)}), left),
                     PageLines(convert::LineBuffer(Lines{line}), open))
               << testing::PrintToString(line) << " cut before byte " << pos;
         }
@@ -370,8 +371,17 @@ TEST_F(CustomListsTest, EmptyOperatorEntryPutsAnEmptySpanAfterClosersThatLeaveNo
 TEST_F(CustomListsTest, PageTextFitsItsRoomWhereEveryByteMakesSpans) {
   Load("&\r\nx\r\n", "\r\n&\r\n<\r\n+\r\n");
   const Lines lines = {
-      "&&&&&&&&", "<<<<<<<<", "{}{}{}{}", "x x x&x", R"("" "" "")", "/**//**//**/",
-      R"(/* "*/"*/ "" x)", "// \xF0\x9F\x98\x80&<>", "\xF0\x9F\x98\x80+\xE2\x86\x92+", "", "\"",
+      "&&&&&&&&",
+      "<<<<<<<<",
+      "{}{}{}{}",
+      "x x x&x",
+      R"("" "" "")",
+      "/**//**//**/",
+      R"(/* "*/"*/ "" x)",
+      "// \xF0\x9F\x98\x80&<>",
+      "\xF0\x9F\x98\x80+\xE2\x86\x92+",
+      "",
+      "\"",
   };
   for (const std::string& line : lines) {
     const std::string page = PageLines(convert::LineBuffer(Lines{line}));
