@@ -4,9 +4,10 @@
 //
 //   convert_stages SCENE PAGE [RUNS]
 //
-// "read scene" reads and decodes every batch; "highlight" and "page text" work on batches
-// already read; "whole run" is the conversion on one core as the converter does it, the page
-// file and its rename included.
+// "read scene" reads and decodes every batch; "highlight" turns batches already read into
+// their page text (keywords, strings and the like as tags, entities, nothing written);
+// "whole run" is the conversion on one core as the converter does it, the page file and its
+// rename included.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,7 +21,6 @@
 
 #include "convert/ConversionPolicy.h"
 #include "convert/ConversionRun.h"
-#include "convert/PageWriter.h"
 #include "convert/modFileIO.h"
 #include "convert/modVELMORA.h"
 #include "platform/Error.h"
@@ -49,7 +49,6 @@ struct LineBatch {
 
   std::string text;
   convert::LineBuffer scene;
-  convert::LineBuffer highlighted;
 };
 
 }  // namespace
@@ -65,7 +64,7 @@ int main(int argc, char** argv) {
   const double sceneMegabytes = static_cast<double>(std::filesystem::file_size(scene)) / 1e6;
   const convert::ConversionPolicy oneCore;
 
-  Stage read{"read scene"}, highlight{"highlight"}, pageText{"page text"}, whole{"whole run"};
+  Stage read{"read scene"}, highlight{"highlight"}, whole{"whole run"};
   try {
     modMain::Main();
     // Made once, as a run makes it.
@@ -86,21 +85,16 @@ int main(int argc, char** argv) {
         }
       });
       highlight.Time([&] {
-        modVELMORA::OpenSpans open;
-        for (LineBatch& batch : batches) {
-          batch.highlighted.Reuse();
-          open = modVELMORA::HighlightLines(definition, batch.scene, open, batch.highlighted);
-        }
-      });
-      pageText.Time([&] {
         // One room for every batch in turn, as a batch of the run reuses its own.
         std::size_t most = 0;
         for (const LineBatch& batch : batches) {
-          most = std::max(most, convert::PageTextBound(batch.highlighted));
+          most = std::max(most, modVELMORA::PageTextBound(batch.scene));
         }
         const std::unique_ptr<char[]> room = std::make_unique_for_overwrite<char[]>(most);
-        for (const LineBatch& batch : batches)
-          convert::WritePageLines(batch.highlighted, room.get());
+        modVELMORA::OpenSpans open;
+        for (const LineBatch& batch : batches) {
+          open = modVELMORA::WritePageLines(definition, batch.scene, open, room.get()).open;
+        }
       });
       whole.Time([&] {
         convert::ConvertScene(modMain::objWordLists, scene, page, "velmora.css", oneCore);
@@ -111,7 +105,7 @@ int main(int argc, char** argv) {
                  error.Number());
     return 1;
   }
-  for (const Stage& stage : {read, highlight, pageText, whole}) {
+  for (const Stage& stage : {read, highlight, whole}) {
     std::printf("  %-11s %6.3f s  %7.1f MB/s of scene\n", stage.name, stage.best,
                 sceneMegabytes / stage.best);
   }

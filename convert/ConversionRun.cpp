@@ -22,14 +22,20 @@ namespace {
 // do not take is never touched, and costs nothing.
 class PageText {
  public:
-  void Fill(const LineBuffer& highlighted) {
-    const std::size_t bound = PageTextBound(highlighted);
+  // Highlights `scene` into the page text from what `open` says is open at its start;
+  // answers what is open after it.
+  modVELMORA::OpenSpans Fill(const modVELMORA::HighlighterDefinition& definition,
+                             const LineBuffer& scene, modVELMORA::OpenSpans open) {
+    const std::size_t bound = modVELMORA::PageTextBound(scene);
     if (capacity_ < bound) {
       // Room that cannot be had leaves the text as it was, to be filled again.
       bytes_ = std::make_unique_for_overwrite<char[]>(RoomToSpare(bound));
       capacity_ = RoomToSpare(bound);
     }
-    size_ = static_cast<std::size_t>(WritePageLines(highlighted, bytes_.get()) - bytes_.get());
+    const modVELMORA::WrittenPageLines written =
+        modVELMORA::WritePageLines(definition, scene, open, bytes_.get());
+    size_ = static_cast<std::size_t>(written.end - bytes_.get());
+    return written.open;
   }
   std::string_view Text() const noexcept { return {bytes_.get(), size_}; }
 
@@ -49,15 +55,12 @@ struct LineBatch {
   std::string text;  // the scene text that `scene` points into
   LineBuffer scene;
   modVELMORA::OpenSpans entry;  // what the highlighting took to be open at the start
-  LineBuffer highlighted;
   modVELMORA::OpenSpans exit;
   PageText page;
 
   void Highlight(const modVELMORA::HighlighterDefinition& definition, modVELMORA::OpenSpans open) {
-    highlighted.Reuse();
     entry = open;
-    exit = modVELMORA::HighlightLines(definition, scene, open, highlighted);
-    page.Fill(highlighted);
+    exit = page.Fill(definition, scene, open);
   }
 };
 

@@ -4,11 +4,9 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string>
 
-#include "convert/modConstants.h"
 #include "platform/TextCodec.h"
 #include "platform/TextOutputFile.h"  // kLineEnd
 
@@ -54,72 +52,6 @@ CodePointText PageTextOf(char32_t codePoint) {
 void AppendCodePoint(std::string& out, char32_t codePoint) {
   CodePointText text = PageTextOf(codePoint);
   out.append(text.bytes.data(), text.size);
-}
-
-// What each byte of a highlighted line becomes in the page: itself, an entity, or a tag.
-// Every entry is padded to a fixed width so that it is copied in one fixed-size move; size 0
-// marks the bytes of a character beyond ASCII, which is decoded and encoded instead.
-constexpr std::size_t kPageTextWidth = 32;
-struct PageByte {
-  std::array<char, kPageTextWidth> text;
-  std::size_t size;
-};
-
-constexpr std::array<PageByte, 256> kPageBytes = [] {
-  std::array<PageByte, 256> table{};
-  auto set = [&table](std::size_t b, std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) table[b].text[i] = text[i];
-    table[b].size = text.size();
-  };
-  for (std::size_t b = 0; b < 0x80; ++b) {
-    table[b].text[0] = static_cast<char>(b);
-    table[b].size = 1;
-  }
-  for (std::size_t b = 0x80; b < 0x100; ++b) set(b, modConstants::TagForMark(static_cast<char>(b)));
-  set('&', "&amp;");
-  set('<', "&lt;");
-  set('>', "&gt;");
-  return table;
-}();
-
-// The bytes that stand for themselves in the page; kept apart from the page texts so that the
-// copy of plain text reads a small table.
-constexpr std::array<bool, 256> kPlainPageBytes = [] {
-  std::array<bool, 256> table{};
-  for (std::size_t b = 0; b < 0x80; ++b) table[b] = kPageBytes[b].size == 1;
-  return table;
-}();
-
-// The sizes of kPageBytes in a small table of their own, for the sizing pass.
-constexpr std::array<std::uint8_t, 256> kPageSizes = [] {
-  std::array<std::uint8_t, 256> table{};
-  for (std::size_t b = 0; b < table.size(); ++b) {
-    table[b] = static_cast<std::uint8_t>(kPageBytes[b].size);
-  }
-  return table;
-}();
-
-// Decodes the character beyond ASCII at `pos` and steps past it. A copy of the position is
-// handed to the decoder so that the callers' loop index can stay in a register.
-CodePointText NextCodePointText(std::string_view line, std::size_t& pos) {
-  std::size_t next = pos;
-  CodePointText text = PageTextOf(platform::NextCodePoint(line, next));
-  pos = next;
-  return text;
-}
-
-// The size of the page text of `highlightedLine`.
-std::size_t PageLineSize(std::string_view highlightedLine) {
-  std::size_t size = 0;
-  for (std::size_t pos = 0; pos < highlightedLine.size();) {
-    if (std::size_t byteSize = kPageSizes[static_cast<unsigned char>(highlightedLine[pos])]) {
-      size += byteSize;
-      ++pos;
-    } else {
-      size += NextCodePointText(highlightedLine, pos).size;
-    }
-  }
-  return size;
 }
 
 // The page text of an ASCII character inside a quoted attribute value: a browser reads back
@@ -192,46 +124,12 @@ void AppendLines(std::string& out, std::span<const std::string_view> lines) {
   }
 }
 
-// The most page text one byte of a highlighted line can make: a span mark's tag. A character
-// beyond ASCII makes at most "&#1114111;", ten bytes for its four.
-constexpr std::size_t kMostPageTextPerByte = [] {
-  std::size_t most = 0;
-  for (const PageByte& entry : kPageBytes) most = std::max(most, entry.size);
-  return most;
-}();
-
-// Writes the page text of `highlightedLine` at `dest`, which has room for PageLineSize of it
-// and one padded entry more, and answers where it ends.
-char* WritePageLine(char* dest, std::string_view highlightedLine) {
-  for (std::size_t pos = 0; pos < highlightedLine.size();) {
-    const unsigned char byte = static_cast<unsigned char>(highlightedLine[pos]);
-    if (kPlainPageBytes[byte]) {
-      *dest++ = static_cast<char>(byte);
-      ++pos;
-      continue;
-    }
-    const PageByte& entry = kPageBytes[byte];
-    if (entry.size != 0) {
-      std::memcpy(dest, entry.text.data(), kPageTextWidth);
-      dest += entry.size;
-      ++pos;
-    } else {
-      CodePointText text = NextCodePointText(highlightedLine, pos);
-      std::memcpy(dest, text.bytes.data(), text.bytes.size());
-      dest += text.size;
-    }
-  }
-  return dest;
-}
-
 }  // namespace
 
-void AppendPageLine(std::string& out, std::string_view highlightedLine) {
-  const std::size_t start = out.size();
-  // Room for one padded entry past the end, so that every entry is copied whole.
-  out.resize(start + PageLineSize(highlightedLine) + kPageTextWidth);
-  char* end = WritePageLine(out.data() + start, highlightedLine);
-  out.resize(static_cast<std::size_t>(end - out.data()));
+char* page_text_detail::WriteCodePoint(std::string_view text, std::size_t& pos,
+                                       char* dest) noexcept {
+  const CodePointText codePoint = PageTextOf(platform::NextCodePoint(text, pos));
+  return std::copy_n(codePoint.bytes.data(), codePoint.size, dest);
 }
 
 void AppendPageHead(std::string& out, std::string_view styleHref) {
@@ -243,22 +141,6 @@ void AppendPageHead(std::string& out, std::string_view styleHref) {
     out.append(platform::kLineEnd);
   }
   AppendLines(out, kHeadEnd);
-}
-
-std::size_t PageTextBound(const LineBuffer& highlighted) {
-  std::size_t bytes = 0;
-  for (std::string_view line : highlighted) bytes += line.size();
-  return bytes * kMostPageTextPerByte + highlighted.size() * platform::kLineEnd.size() +
-         kPageTextWidth;
-}
-
-char* WritePageLines(const LineBuffer& highlighted, char* dest) {
-  const std::size_t lineEnds = highlighted.size() - (highlighted.LastLineGoesOn() ? 1 : 0);
-  for (std::size_t i = 0; i < highlighted.size(); ++i) {
-    dest = WritePageLine(dest, highlighted[i]);
-    if (i < lineEnds) dest = std::copy(platform::kLineEnd.begin(), platform::kLineEnd.end(), dest);
-  }
-  return dest;
 }
 
 void AppendPageTail(std::string& out) { AppendLines(out, kEpilogue); }

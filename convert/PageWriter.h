@@ -1,13 +1,17 @@
-// The page writer's stage: turns highlighted lines into the text of the XHTML page, escaping
-// the scene's own "&", "<" and ">", turning span marks into tags and encoding the text in
-// Windows-1252 with CR LF line ends. It builds text and never touches a file itself.
+// The page writer's stage: the text of the XHTML page, its head and tail, and between them the
+// highlighted scene, the scene's own "&", "<" and ">" escaped, span marks as tags, the text
+// encoded in Windows-1252 with CR LF line ends. It builds text and never touches a file itself.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
-#include "convert/LineBuffer.h"
+#include "convert/modConstants.h"
+#include "platform/TextOutputFile.h"  // kLineEnd
 
 namespace convert {
 
@@ -16,19 +20,106 @@ namespace convert {
 // that are no UTF-8 and leading and trailing spaces percent-encoded).
 void AppendPageHead(std::string& out, std::string_view styleHref);
 
-// The most page text the lines of `highlighted` can make: the room WritePageLines needs.
-std::size_t PageTextBound(const LineBuffer& highlighted);
+// Writes page text into room set aside for it: the scene's text with its "&", "<" and ">"
+// escaped and its characters outside Windows-1252 as "&#N;", each span mark as its tag, and
+// the CR LF line ends. The highlighter writes every line through it as it goes, so the text
+// between two marks is escaped and encoded in bulk, and a mark known where it is written is
+// a tag of known size.
+class PageTextWriter {
+ public:
+  // The most page text a byte of scene text makes ("&amp;"; a character beyond ASCII makes at
+  // most "&#1114111;", ten bytes for its four), a span opener (its longest tag), and a closer.
+  static constexpr std::size_t kMostPerTextByte = 5;
+  static constexpr std::size_t kMostPerOpener =
+      std::max({modConstants::TagForMark(modConstants::kKeywordOpener).size(),
+                modConstants::TagForMark(modConstants::kCommentOpener).size(),
+                modConstants::TagForMark(modConstants::kStringOpener).size(),
+                modConstants::TagForMark(modConstants::kBraceOpener).size(),
+                modConstants::TagForMark(modConstants::kOperatorOpener).size()});
+  static constexpr std::size_t kPerCloser = modConstants::TagForMark(modConstants::kCloser).size();
+  static constexpr std::size_t kLineEndSize = platform::kLineEnd.size();
 
-// Writes at `dest` the page lines of `highlighted`, each ended by CR LF but a last line that
-// goes on in the next batch, and answers where they end. Written in one pass into room that
-// need not be cleared first.
-char* WritePageLines(const LineBuffer& highlighted, char* dest);
+  explicit PageTextWriter(char* dest) noexcept : dest_(dest) {}
+
+  void Text(std::string_view sceneText) noexcept;
+  void Mark(char mark) noexcept { Put(modConstants::TagForMark(mark)); }
+  void LineEnd() noexcept { Put(platform::kLineEnd); }
+  // Where the text written ends.
+  char* End() const noexcept { return dest_; }
+
+ private:
+  void Put(std::string_view text) noexcept { dest_ = std::copy(text.begin(), text.end(), dest_); }
+
+  char* dest_;
+};
 
 // Appends the page's lines from "</pre>" on.
 void AppendPageTail(std::string& out);
 
-// Appends to `out` the page text of one highlighted line: "&", "<" and ">" of the scene
-// escaped, span marks turned into tags, characters outside Windows-1252 as "&#N;".
-void AppendPageLine(std::string& out, std::string_view highlightedLine);
+namespace page_text_detail {
+
+// Writes at `dest` the page text of the character beyond ASCII at `pos` of `text` and steps
+// past it: its Windows-1252 byte, or "&#N;" for one the code page lacks.
+char* WriteCodePoint(std::string_view text, std::size_t& pos, char* dest) noexcept;
+
+// True when one of the eight bytes of `word` is not plain ASCII text of the page: "&", "<",
+// ">" or a byte beyond ASCII.
+constexpr bool HoldsByteToEscape(std::uint64_t word) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  auto holdsZeroByte = [](std::uint64_t w) { return ((w - kOnes) & ~w & kHighBits) != 0; };
+  return (word & kHighBits) != 0 || holdsZeroByte(word ^ (kOnes * '&')) ||
+         holdsZeroByte(word ^ (kOnes * '<')) || holdsZeroByte(word ^ (kOnes * '>'));
+}
+
+// Writes the page text of the character at `pos` and steps past it.
+inline char* WriteCharacter(std::string_view text, std::size_t& pos, char* dest) noexcept {
+  auto put = [&](std::string_view entity) {
+    ++pos;
+    return std::copy(entity.begin(), entity.end(), dest);
+  };
+  switch (text[pos]) {
+    case '&': return put("&amp;");
+    case '<': return put("&lt;");
+    case '>': return put("&gt;");
+    default: break;
+  }
+  if (static_cast<unsigned char>(text[pos]) >= 0x80) {
+    // The decoder gets a copy of the position, so that the callers' own can stay in a register.
+    std::size_t next = pos;
+    dest = WriteCodePoint(text, next, dest);
+    pos = next;
+    return dest;
+  }
+  *dest++ = text[pos++];
+  return dest;
+}
+
+}  // namespace page_text_detail
+
+// Eight bytes at a time while they hold nothing to escape: most scene text is plain ASCII.
+// The position is kept in a local so that the stores cannot be taken to change it.
+inline void PageTextWriter::Text(std::string_view sceneText) noexcept {
+  using namespace page_text_detail;
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  char* dest = dest_;
+  std::size_t pos = 0;
+  while (pos + kWord <= sceneText.size()) {
+    std::uint64_t word;
+    std::memcpy(&word, sceneText.data() + pos, kWord);
+    if (!HoldsByteToEscape(word)) {
+      std::memcpy(dest, &word, kWord);
+      dest += kWord;
+      pos += kWord;
+      continue;
+    }
+    // A character beyond ASCII may end past the eight bytes.
+    for (const std::size_t end = pos + kWord; pos < end;) {
+      dest = WriteCharacter(sceneText, pos, dest);
+    }
+  }
+  while (pos < sceneText.size()) dest = WriteCharacter(sceneText, pos, dest);
+  dest_ = dest;
+}
 
 }  // namespace convert

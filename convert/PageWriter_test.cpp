@@ -96,11 +96,14 @@ TEST(PageWriterTest, PageLineEscapesSceneTextAndTurnsMarksIntoTags) {
        R"(<strong class="POVcomment"><strong class="POVstring"><strong class="POVbrace"></strong>)"},
       {"caf\xC3\xA9 \xE2\x82\xAC \xC2\x81", "caf\xE9 \x80 \x81"},
       {"\xE2\x86\x92 \xF0\x9F\x98\x80 \xC5\x81", "&#8594; &#128512; &#321;"},
+      // Text taken eight bytes at a time: what needs escaping first, last, or across the end
+      // of such a stretch.
+      {"<bcdefgh&jklmnop>", "&lt;bcdefgh&amp;jklmnop&gt;"},
+      {"abcdefg\xC3\xA9ijklmno\xE2\x86\x92qrstuvwxyz", "abcdefg\xE9ijklmno&#8594;qrstuvwxyz"},
+      {"\"a long string, plain\"", "\"a long string, plain\""},
   };
   for (const Case& c : cases) {
-    std::string page = "earlier ";  // the text already there stays as it was
-    convert::AppendPageLine(page, c.line);
-    EXPECT_EQ(page, "earlier " + c.page) << testsupport::ShowMarks(c.line);
+    EXPECT_EQ(testsupport::PageLineOf(c.line), c.page) << testsupport::ShowMarks(c.line);
   }
 }
 

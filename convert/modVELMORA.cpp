@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "convert/PageWriter.h"
 #include "convert/modConstants.h"
 #include "platform/Error.h"
 #include "platform/TextCodec.h"
@@ -16,22 +17,76 @@ namespace {
 
 constexpr std::string_view kLineEndText = "\r\n";
 
-// Each byte of a line goes out with at most three marks (a closer and an empty operator span),
-// and the line end adds one more: a rewritten line is at most four times its size, plus one.
-constexpr std::size_t kMaxRewrittenBytesPerByte = 4;
+// Each byte of a line goes out with at most three marks, one opener and two closers (a closer
+// and an empty operator span), and the line end adds a closer more.
+constexpr std::size_t kMostOpenersPerByte = 1;
+constexpr std::size_t kMostClosersPerByte = 2;
 
-std::size_t MostRewrittenSize(std::string_view line) {
-  return kMaxRewrittenBytesPerByte * line.size() + 1;
+std::size_t MostMarksIn(std::string_view line) {
+  return (kMostOpenersPerByte + kMostClosersPerByte) * line.size() + 1;
 }
 
-// Room for the most that `scene` can be rewritten to, set aside at once: what the lines do not
-// take is never touched, and a buffer refilled batch after batch keeps one block.
-void ReserveRoomFor(const convert::LineBuffer& scene, convert::LineBuffer& highlighted) {
-  std::size_t room = 0;
-  for (const std::string_view line : scene) room += MostRewrittenSize(line);
-  highlighted.reserve(highlighted.size() + scene.size());
-  highlighted.ReserveText(room);
-}
+// The highlighter's output as marks: each line the scene line with its span marks slipped in,
+// in room set aside for the most that a line can become.
+class MarkOutput {
+ public:
+  explicit MarkOutput(convert::LineBuffer& lines) : lines_(lines) {}
+
+  // Room for the most that `scene` can become, set aside at once: what the lines do not take
+  // is never touched, and a buffer refilled batch after batch keeps one block.
+  void ReserveFor(const convert::LineBuffer& scene) {
+    std::size_t room = 0;
+    for (const std::string_view line : scene) room += MostSizeOf(line);
+    lines_.reserve(lines_.size() + scene.size());
+    lines_.ReserveText(room);
+  }
+
+  void BeginLine(std::string_view line) {
+    room_ = MostSizeOf(line);
+    lineStart_ = out_ = lines_.LineRoom(room_);
+  }
+  void Text(std::string_view text) { out_ = std::copy(text.begin(), text.end(), out_); }
+  void Mark(char mark) { *out_++ = mark; }
+  void EndLine(bool /*goesOn*/) {
+    const auto written = static_cast<std::size_t>(out_ - lineStart_);
+    assert(written <= room_);
+    lines_.AddWrittenLine(written);
+  }
+
+ private:
+  static std::size_t MostSizeOf(std::string_view line) { return line.size() + MostMarksIn(line); }
+
+  convert::LineBuffer& lines_;
+  char* lineStart_ = nullptr;
+  char* out_ = nullptr;
+  std::size_t room_ = 0;
+};
+
+// The highlighter's output as page text, written where the page writer is pointed; a line
+// that goes on in the next batch gets no line end.
+class PageOutput {
+ public:
+  explicit PageOutput(char* dest) : writer_(dest) {}
+
+  static std::size_t MostSizeOf(std::string_view line) {
+    using Writer = convert::PageTextWriter;
+    constexpr std::size_t kMostPerByte = Writer::kMostPerTextByte +
+                                         kMostOpenersPerByte * Writer::kMostPerOpener +
+                                         kMostClosersPerByte * Writer::kPerCloser;
+    return kMostPerByte * line.size() + Writer::kPerCloser + Writer::kLineEndSize;
+  }
+
+  void BeginLine(std::string_view /*line*/) {}
+  void Text(std::string_view text) { writer_.Text(text); }
+  void Mark(char mark) { writer_.Mark(mark); }
+  void EndLine(bool goesOn) {
+    if (!goesOn) writer_.LineEnd();
+  }
+  char* End() const { return writer_.End(); }
+
+ private:
+  convert::PageTextWriter writer_;
+};
 
 // The bytes that end the word in front of them. No byte of a character beyond ASCII is one.
 constexpr std::array<bool, 256> kIsDelimiterByte = [] {
@@ -63,18 +118,19 @@ char LeadByteOf(std::string_view word) {
 
 using Kind = HighlighterDefinition::Kind;
 
-// Rewrites one line into the room at `strLineOut`. The rewritten line is the scene line with
-// marks slipped in, each at or after the one before, so the line's text is copied out in
-// bulk up to each mark as it is placed. Positions are byte offsets into the line.
+// Rewrites one line into `output`: the scene line with marks slipped in, each at or after
+// the one before, so the line's text goes out in bulk up to each mark as it is placed.
+// Positions are byte offsets into the line.
+template <typename Output>
 class LineHighlighter {
  public:
   LineHighlighter(std::string_view line, OpenSpans open, const HighlighterDefinition& definition,
-                  char* strLineOut)
-      : line_(line), open_(open), definition_(definition), out_(strLineOut) {}
+                  Output& output)
+      : line_(line), open_(open), definition_(definition), output_(output) {}
 
-  // Processes the whole line, or a part of it that the next part goes on from (`goesOn`);
-  // returns the end of the text written. A line comment ends with its line.
-  char* Run(bool goesOn) {
+  // Processes the whole line, or a part of it that the next part goes on from (`goesOn`).
+  // A line comment ends with its line.
+  void Run(bool goesOn) {
     std::size_t pos = 0;
     while (pos < line_.size()) {
       pos = InStringOrComment() ? PassStringOrCommentText(pos) : PassWordsAndPlainOperators(pos);
@@ -85,7 +141,6 @@ class LineHighlighter {
       Put(modConstants::kCloser);
       open_.blnInLineComment = false;
     }
-    return out_;
   }
 
   OpenSpans State() const { return open_; }
@@ -105,11 +160,10 @@ class LineHighlighter {
     return end;
   }
 
-  void Put(char mark) { *out_++ = mark; }
+  void Put(char mark) { output_.Mark(mark); }
 
   void CopyUpTo(std::size_t pos) {
-    // An empty line may have no data at all, which memcpy must not be handed.
-    out_ = std::copy(line_.begin() + copied_, line_.begin() + pos, out_);
+    output_.Text(line_.substr(copied_, pos - copied_));
     copied_ = pos;
   }
 
@@ -227,12 +281,28 @@ class LineHighlighter {
   std::string_view line_;
   OpenSpans open_;
   const HighlighterDefinition& definition_;
-  char* out_;
+  Output& output_;
   // The line is written out up to here.
   std::size_t copied_ = 0;
   // The pending word: from here to the character in hand.
   std::size_t wordBegin_ = 0;
 };
+
+// Highlights the lines of `scene` into `output`, from what `open` says is open at the start
+// of the first; answers what is open after the last.
+template <typename Output>
+OpenSpans HighlightInto(const HighlighterDefinition& definition, const convert::LineBuffer& scene,
+                        OpenSpans open, Output& output) {
+  for (std::size_t i = 0; i < scene.size(); ++i) {
+    const bool goesOn = scene.LastLineGoesOn() && i + 1 == scene.size();
+    output.BeginLine(scene[i]);
+    LineHighlighter<Output> highlighter(scene[i], open, definition, output);
+    highlighter.Run(goesOn);
+    output.EndLine(goesOn);
+    open = highlighter.State();
+  }
+  return open;
+}
 
 }  // namespace
 
@@ -249,22 +319,27 @@ HighlighterDefinition::HighlighterDefinition(const wordlists::WordLists& lists) 
 OpenSpans HighlightLines(const HighlighterDefinition& definition, const convert::LineBuffer& scene,
                          OpenSpans open, convert::LineBuffer& highlighted) {
   try {
-    ReserveRoomFor(scene, highlighted);
-    for (std::size_t i = 0; i < scene.size(); ++i) {
-      const bool goesOn = scene.LastLineGoesOn() && i + 1 == scene.size();
-      const std::size_t room = MostRewrittenSize(scene[i]);
-      char* const strLineOut = highlighted.LineRoom(room);
-      LineHighlighter highlighter(scene[i], open, definition, strLineOut);
-      const auto written = static_cast<std::size_t>(highlighter.Run(goesOn) - strLineOut);
-      assert(written <= room);
-      highlighted.AddWrittenLine(written);
-      open = highlighter.State();
-    }
+    MarkOutput output(highlighted);
+    output.ReserveFor(scene);
+    open = HighlightInto(definition, scene, open, output);
     highlighted.SetLastLineGoesOn(scene.LastLineGoesOn());
     return open;
   } catch (const std::bad_alloc&) {
     platform::Raise(platform::ErrorNumber::OutOfMemory, "HighlightLines");
   }
+}
+
+std::size_t PageTextBound(const convert::LineBuffer& scene) {
+  std::size_t bound = 0;
+  for (const std::string_view line : scene) bound += PageOutput::MostSizeOf(line);
+  return bound;
+}
+
+WrittenPageLines WritePageLines(const HighlighterDefinition& definition,
+                                const convert::LineBuffer& scene, OpenSpans open, char* dest) {
+  PageOutput output(dest);
+  open = HighlightInto(definition, scene, open, output);
+  return {open, output.End()};
 }
 
 bool HighlighterDefinition::MayCutBefore(std::string_view text, std::size_t pos) const {

@@ -1,6 +1,6 @@
 // The line highlighter: rewrites lines, in one pass with one character of lookahead,
-// wrapping keywords, comments, strings, braces and operators in spans (written as the span
-// marks of modConstants.h).
+// wrapping keywords, comments, strings, braces and operators in spans: straight into page
+// text for a conversion, or as the span marks of modConstants.h, the form its tests read.
 #pragma once
 
 #include <array>
@@ -76,6 +76,21 @@ class HighlighterDefinition {
 // HighlighterDefinition::MayCutBefore allows.
 OpenSpans HighlightLines(const HighlighterDefinition& definition, const convert::LineBuffer& scene,
                          OpenSpans open, convert::LineBuffer& highlighted);
+
+// The most page text the lines of `scene` can make: the room WritePageLines needs.
+std::size_t PageTextBound(const convert::LineBuffer& scene);
+
+// What WritePageLines leaves: what is open after the last line, and where its text ends.
+struct WrittenPageLines {
+  OpenSpans open;
+  char* end;
+};
+
+// Writes at `dest`, which has room for PageTextBound(scene), the page lines of `scene`
+// highlighted as HighlightLines does, each ended by CR LF but a last line that goes on in the
+// next batch. Written in one pass into room that need not be cleared first.
+WrittenPageLines WritePageLines(const HighlighterDefinition& definition,
+                                const convert::LineBuffer& scene, OpenSpans open, char* dest);
 
 // True when `text` (one character, or the line end "\r\n") ends the word in front of it.
 bool IsDelimiter(std::string_view text);

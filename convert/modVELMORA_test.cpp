@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/PageWriter.h"
 #include "convert/modConstants.h"
 #include "platform/FileSystemObject.h"
 #include "platform/TextCodec.h"
@@ -60,6 +59,18 @@ class HighlighterTest : public ::testing::Test {
     modVELMORA::HighlightLines(modVELMORA::HighlighterDefinition(*lists_),
                                convert::LineBuffer(scene), {}, highlighted);
     return highlighted;
+  }
+
+  // The page lines of `scene` as a conversion writes them, highlighted from `open`, in room
+  // of exactly PageTextBound, so that the sanitizer build catches a write past it.
+  std::string PageLines(const convert::LineBuffer& scene, modVELMORA::OpenSpans open = {}) const {
+    const std::size_t bound = modVELMORA::PageTextBound(scene);
+    const auto room = std::make_unique_for_overwrite<char[]>(bound);
+    const modVELMORA::WrittenPageLines written = modVELMORA::WritePageLines(
+        modVELMORA::HighlighterDefinition(*lists_), scene, open, room.get());
+    const auto size = static_cast<std::size_t>(written.end - room.get());
+    EXPECT_LE(size, bound);
+    return {room.get(), size};
   }
 
   // Highlights `scene` as one buffer (one call) and shows the result with readable marks.
@@ -190,10 +201,7 @@ TEST_F(HighlighterTest, PageShowsOnlyTheHighlightersTags) {
        R"(<strong class="POVstring">"POVkeyword"</strong>%VELTAGGT%)"},
   };
   for (const Case& c : cases) {
-    const convert::LineBuffer highlighted = HighlightedLines({c.scene});
-    std::string page;
-    convert::AppendPageLine(page, highlighted[0]);
-    EXPECT_EQ(page, c.page) << c.scene;
+    EXPECT_EQ(PageLines(convert::LineBuffer(Lines{c.scene})), c.page + "\r\n") << c.scene;
   }
 }
 
@@ -219,9 +227,11 @@ TEST_F(HighlighterTest, MarksOnlyInsertAcrossManyGeneratedBuffers) {
       EXPECT_EQ(WithoutMarks(highlighted), scene[i]) << scene[i];
       EXPECT_TRUE(MarksFallBetweenCharacters(highlighted)) << ShowMarks(highlighted);
     }
-    std::string page = "<pre>\r\n";
-    page += testsupport::PageLinesOf(lines);
-    EXPECT_EQ(testsupport::PageText(page + "</pre>\r\n"), scene) << testing::PrintToString(scene);
+    // The page a conversion writes is the marks written as tags.
+    const std::string page = PageLines(convert::LineBuffer(scene));
+    EXPECT_EQ(page, testsupport::PageLinesOf(lines)) << testing::PrintToString(scene);
+    EXPECT_EQ(testsupport::PageText("<pre>\r\n" + page + "</pre>\r\n"), scene)
+        << testing::PrintToString(scene);
   }
 }
 
@@ -287,6 +297,11 @@ TEST_F(CustomListsTest, ALineCutWhereverItMayBeComesOutAsInOnePiece) {
               << testing::PrintToString(line) << " cut before byte " << pos << " after "
               << testing::PrintToString(preamble) << " with operators "
               << testing::PrintToString(operators);
+          // As page text, the part in front ends without a line end.
+          EXPECT_EQ(PageLines(front, open) +
+                        PageLines(convert::LineBuffer(Lines{line.substr(pos)}), left),
+                    PageLines(convert::LineBuffer(Lines{line}), open))
+              << testing::PrintToString(line) << " cut before byte " << pos;
         }
       }
     }
@@ -351,6 +366,32 @@ TEST_F(CustomListsTest, EmptyOperatorEntryPutsAnEmptySpanAfterClosersThatLeaveNo
       {{R"(/* "q */ r")"}, {R"(⟨C⟩/* ⟨S⟩"q *⟨/⟩/ r"⟨/⟩⟨O⟩⟨/⟩)"}},
       {{"a+b"}, {"a⟨O⟩+⟨/⟩b"}},
   });
+}
+
+// The lines that make the most page text per byte: each byte a span of its own, escaped, or
+// closing a span and then opening and closing an empty operator span.
+TEST_F(CustomListsTest, PageTextFitsItsRoomWhereEveryByteMakesSpans) {
+  Load("&\r\nx\r\n", "\r\n&\r\n<\r\n+\r\n");
+  const Lines lines = {
+      "&&&&&&&&",
+      "<<<<<<<<",
+      "{}{}{}{}",
+      "x x x&x",
+      R"("" "" "")",
+      "/**//**//**/",
+      R"(/* "*/"*/ "" x)",
+      "// \xF0\x9F\x98\x80&<>",
+      "\xF0\x9F\x98\x80+\xE2\x86\x92+",
+      "",
+      "\"",
+  };
+  for (const std::string& line : lines) {
+    const std::string page = PageLines(convert::LineBuffer(Lines{line}));
+    EXPECT_EQ(testsupport::PageText("<pre>\r\n" + page + "</pre>\r\n"), Lines{line})
+        << testing::PrintToString(line);
+  }
+  EXPECT_EQ(PageLines(convert::LineBuffer(lines)),
+            testsupport::PageLinesOf(HighlightedLines(lines)));
 }
 
 TEST_F(CustomListsTest, OperatorBeyondAsciiIsOneCharacter) {

@@ -3,7 +3,8 @@
 // shows exactly the scene lines as a whole-file decoding reads them and its body holds no tag
 // but the spans'. Every input is also converted in batches of a few bytes, its lines cut
 // inside, several at once on worker threads, which must give the one-batch page byte for
-// byte; and highlighted on its own, which must only add marks.
+// byte; and highlighted on its own, which must only add marks, the marks that the page
+// text shows as tags.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -71,10 +72,17 @@ std::string PageOf(const std::string& scene, const convert::ConversionPolicy& po
   return testsupport::ReadBytes(page);
 }
 
+// Highlighted on its own, the scene gets only marks, and its page text is those marks as tags.
 void RequireHighlightingOnlyAddsMarks(const std::vector<std::string>& lines) {
+  const modVELMORA::HighlighterDefinition definition(testsupport::DefaultLists());
+  const convert::LineBuffer scene(lines);
   convert::LineBuffer highlighted;
-  modVELMORA::HighlightLines(modVELMORA::HighlighterDefinition(testsupport::DefaultLists()),
-                             convert::LineBuffer(lines), {}, highlighted);
+  modVELMORA::HighlightLines(definition, scene, {}, highlighted);
+  std::string page(modVELMORA::PageTextBound(scene), '\0');
+  page.resize(static_cast<std::size_t>(
+      modVELMORA::WritePageLines(definition, scene, {}, page.data()).end - page.data()));
+  Require(page == testsupport::PageLinesOf(highlighted),
+          "the page text differs from the highlighted lines' marks as tags");
   Require(highlighted.size() == lines.size(), "the highlighter changed the number of lines");
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string text(highlighted[i]);

@@ -191,10 +191,42 @@ std::string ShowMarks(std::string_view highlighted) {
   return shown;
 }
 
+namespace {
+
+// Writes `highlighted` through `writer`: the text between its marks, and each mark.
+void WriteHighlightedLine(convert::PageTextWriter& writer, std::string_view highlighted) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= highlighted.size(); ++i) {
+    if (i < highlighted.size() && !modConstants::IsSpanMark(highlighted[i])) continue;
+    writer.Text(highlighted.substr(start, i - start));
+    if (i < highlighted.size()) writer.Mark(highlighted[i]);
+    start = i + 1;
+  }
+}
+
+// The most page text `highlighted` can make, each byte a text byte or a mark.
+std::size_t MostPageTextOf(std::string_view highlighted) {
+  return highlighted.size() * std::max(convert::PageTextWriter::kMostPerTextByte,
+                                       convert::PageTextWriter::kMostPerOpener) +
+         convert::PageTextWriter::kLineEndSize;
+}
+
+}  // namespace
+
+std::string PageLineOf(std::string_view highlighted) {
+  std::string text(MostPageTextOf(highlighted), '\0');
+  convert::PageTextWriter writer(text.data());
+  WriteHighlightedLine(writer, highlighted);
+  text.resize(static_cast<std::size_t>(writer.End() - text.data()));
+  return text;
+}
+
 std::string PageLinesOf(const convert::LineBuffer& highlighted) {
-  std::string text(convert::PageTextBound(highlighted), '\0');
-  text.resize(
-      static_cast<std::size_t>(convert::WritePageLines(highlighted, text.data()) - text.data()));
+  std::string text;
+  for (std::size_t i = 0; i < highlighted.size(); ++i) {
+    text += PageLineOf(highlighted[i]);
+    if (i + 1 < highlighted.size() || !highlighted.LastLineGoesOn()) text += platform::kLineEnd;
+  }
   return text;
 }
 

@@ -99,7 +99,11 @@ const wordlists::WordLists& DefaultLists();
 // A highlighted line with its span marks shown as ⟨K⟩ ⟨C⟩ ⟨S⟩ ⟨B⟩ ⟨O⟩ and ⟨/⟩.
 std::string ShowMarks(std::string_view highlighted);
 
-// The page lines of the highlighted `lines`, as the page writer writes them.
+// The page text of one highlighted line, its marks written as the page writer writes them.
+std::string PageLineOf(std::string_view highlighted);
+
+// The page lines of the highlighted `lines`, as the page writer writes them: each ended by
+// CR LF but a last line that goes on.
 std::string PageLinesOf(const convert::LineBuffer& highlighted);
 
 // The lines of a page file (split at CR LF; the final CR LF starts no further line).
