@@ -17,7 +17,7 @@ namespace {
 // The block starts at a size that costs a short scene nothing, and the line array at one
 // that a batch of short lines rarely outgrows.
 constexpr std::size_t kSmallestBlock = std::size_t{64} << 10;
-constexpr std::size_t kFewestOffsets = 2048;
+constexpr std::size_t kFewestLines = 1024;
 
 // The text is searched for line ends a piece of this many bytes at a time, one bit a byte.
 constexpr std::size_t kPieceSize = 64;
@@ -65,7 +65,6 @@ void LineBuffer::TooMuchText() { throw std::bad_alloc(); }
 LineBuffer& LineBuffer::operator=(LineBuffer&& other) noexcept {
   text_ = std::exchange(other.text_, nullptr);
   bounds_ = std::move(other.bounds_);
-  stride_ = other.stride_;
   size_ = std::exchange(other.size_, 0);
   capacity_ = std::exchange(other.capacity_, 0);
   block_ = std::move(other.block_);
@@ -76,16 +75,13 @@ LineBuffer& LineBuffer::operator=(LineBuffer&& other) noexcept {
 }
 
 void LineBuffer::reserve(std::size_t lineCount) {
-  // Room for lines of either kind: what written lines leave is never touched.
-  const std::size_t offsetCount = kKeptStride * lineCount + 1;
-  if (offsetCount > capacity_) GrowBounds(offsetCount);
+  if (lineCount > capacity_) GrowBounds(lineCount);
 }
 
-void LineBuffer::GrowBounds(std::size_t offsetCount) {
-  const std::size_t capacity = std::max({offsetCount, 2 * capacity_, kFewestOffsets});
-  auto bounds = std::make_unique_for_overwrite<Offset[]>(capacity);
-  const std::size_t used = empty() ? 0 : stride_ * size_ + (stride_ == kWrittenStride ? 1 : 0);
-  std::copy_n(bounds_.get(), used, bounds.get());
+void LineBuffer::GrowBounds(std::size_t lineCount) {
+  const std::size_t capacity = std::max({lineCount, 2 * capacity_, kFewestLines});
+  auto bounds = std::make_unique_for_overwrite<Offset[]>(2 * capacity);
+  std::copy_n(bounds_.get(), 2 * size_, bounds.get());
   bounds_ = std::move(bounds);
   capacity_ = capacity;
 }
@@ -119,29 +115,23 @@ void LineBuffer::GrowBlock(std::size_t leastSize) {
 }
 
 void LineBuffer::AddKeptLine(std::string_view line) {
-  assert(empty() || stride_ == kKeptStride);
   if (empty()) text_ = line.data();
   assert(line.data() >= text_);
   const auto begin = static_cast<std::size_t>(line.data() - text_);
   if (begin + line.size() > kMostText) TooMuchText();
-  if (capacity_ < kKeptStride * (size_ + 1)) GrowBounds(kKeptStride * (size_ + 1));
-  if (empty()) StartLines(kKeptStride);
-  bounds_[kKeptStride * size_] = static_cast<Offset>(begin);
-  bounds_[kKeptStride * size_ + 1] = static_cast<Offset>(begin + line.size());
-  ++size_;
+  AddLine(begin, begin + line.size());
 }
 
 void LineBuffer::KeepLinesWithoutTrailingSpaces(std::string_view text) {
   assert(empty());
   if (text.size() > kMostText) TooMuchText();
   text_ = text.data();
-  stride_ = kKeptStride;
   const char* const bytes = text.data();
   const std::size_t size = text.size();
   std::size_t count = 0;
   auto addLine = [&](std::size_t begin, std::size_t end) {
-    bounds_[kKeptStride * count] = static_cast<Offset>(begin);
-    bounds_[kKeptStride * count + 1] = static_cast<Offset>(EndWithoutSpaces(bytes, begin, end));
+    bounds_[2 * count] = static_cast<Offset>(begin);
+    bounds_[2 * count + 1] = static_cast<Offset>(EndWithoutSpaces(bytes, begin, end));
     ++count;
   };
 
@@ -149,9 +139,9 @@ void LineBuffer::KeepLinesWithoutTrailingSpaces(std::string_view text) {
   std::uint64_t crBefore = 0;  // 1 when the byte before the piece is a CR
   for (std::size_t piece = 0; piece < size; piece += kPieceSize) {
     // A piece ends at most a line a byte, and the last line may end at the end of the text.
-    if (capacity_ < kKeptStride * (count + kPieceSize + 1)) {
+    if (capacity_ - count <= kPieceSize) {
       size_ = count;
-      GrowBounds(kKeptStride * (count + kPieceSize + 1));
+      GrowBounds(count + kPieceSize + 1);
     }
     const std::size_t pieceSize = std::min(size - piece, kPieceSize);
     LineEndBits bits;

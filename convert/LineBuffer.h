@@ -1,8 +1,7 @@
 // The line buffer that the conversion stages hand on: the lines of one text, either a text
-// that outlives the buffer or the buffer's own block, all bounded by offsets in that text in
-// one array. The reader's lines point into the batch's text, each with its begin and end;
-// the highlighter writes each new line straight into the block after the one before, so
-// that where a line ends the next begins.
+// that outlives the buffer or the buffer's own block, each line as its begin and end in that
+// text, all in one array. The reader's lines point into the batch's text; the highlighter
+// writes each new line straight into the block.
 #pragma once
 
 #include <algorithm>
@@ -26,7 +25,7 @@ constexpr std::size_t RoomToSpare(std::size_t bytes) noexcept {
 }
 
 class LineBuffer {
-  // Where lines begin and end in the buffer's text. Four bytes each keep the arrays of a
+  // Where a line begins and ends in the buffer's text. Four bytes each keep the array of a
   // batch of empty lines small enough to stay in the processor's cache.
   using Offset = std::uint32_t;
 
@@ -44,13 +43,12 @@ class LineBuffer {
     using reference = std::string_view;
 
     const_iterator() = default;
-    const_iterator(const char* text, const Offset* bounds, std::size_t stride)
-        : text_(text), bounds_(bounds), stride_(stride) {}
+    const_iterator(const char* text, const Offset* bounds) : text_(text), bounds_(bounds) {}
     std::string_view operator*() const noexcept {
       return {text_ + bounds_[0], bounds_[1] - bounds_[0]};
     }
     const_iterator& operator++() noexcept {
-      bounds_ += stride_;
+      bounds_ += 2;
       return *this;
     }
     const_iterator operator++(int) noexcept {
@@ -63,7 +61,6 @@ class LineBuffer {
    private:
     const char* text_ = nullptr;
     const Offset* bounds_ = nullptr;
-    std::size_t stride_ = 0;
   };
 
   LineBuffer() = default;
@@ -81,10 +78,10 @@ class LineBuffer {
   bool empty() const noexcept { return size_ == 0; }
   std::string_view operator[](std::size_t index) const noexcept {
     assert(index < size_);
-    return *const_iterator(text_, &bounds_[stride_ * index], stride_);
+    return *const_iterator(text_, &bounds_[2 * index]);
   }
-  const_iterator begin() const noexcept { return {text_, bounds_.get(), stride_}; }
-  const_iterator end() const noexcept { return {text_, bounds_.get() + stride_ * size_, stride_}; }
+  const_iterator begin() const noexcept { return {text_, bounds_.get()}; }
+  const_iterator end() const noexcept { return {text_, bounds_.get() + 2 * size_}; }
 
   // Room for `lineCount` lines in all, so that adding them allocates nothing more.
   void reserve(std::size_t lineCount);
@@ -121,37 +118,28 @@ class LineBuffer {
   }
   void AddWrittenLine(std::size_t size) {
     assert(text_ == block_.get() && blockCapacity_ - blockUsed_ >= size);
-    assert(empty() || stride_ == kWrittenStride);
     if (blockUsed_ + size > kMostText) TooMuchText();
-    if (capacity_ < size_ + 2) GrowBounds(size_ + 2);
-    if (empty()) StartLines(kWrittenStride);
+    AddLine(blockUsed_, blockUsed_ + size);
     blockUsed_ += size;
-    bounds_[++size_] = static_cast<Offset>(blockUsed_);
   }
 
  private:
-  // How many offsets each line adds: a written line only its end, as the one before ends
-  // where it begins (the first begins at the first offset, the start of the block); a kept
-  // line its begin and its end.
-  static constexpr std::size_t kWrittenStride = 1;
-  static constexpr std::size_t kKeptStride = 2;
-
-  // The first line of a kind comes: the lines are bounded as that kind says.
-  void StartLines(std::size_t stride) noexcept {
-    stride_ = stride;
-    if (stride == kWrittenStride) bounds_[0] = 0;
+  void AddLine(std::size_t begin, std::size_t end) {
+    if (size_ == capacity_) GrowBounds(size_ + 1);
+    bounds_[2 * size_] = static_cast<Offset>(begin);
+    bounds_[2 * size_ + 1] = static_cast<Offset>(end);
+    ++size_;
   }
   [[noreturn]] static void TooMuchText();
-  // Makes room for at least `offsetCount` offsets, keeping those of the lines held.
-  void GrowBounds(std::size_t offsetCount);
+  // Makes room for at least `lineCount` lines, keeping those held.
+  void GrowBounds(std::size_t lineCount);
   // Makes room for at least `leastSize` more bytes in the block, keeping the lines written.
   void GrowBlock(std::size_t leastSize);
 
   const char* text_ = nullptr;        // the text the lines lie in: a kept text, or the block
-  std::unique_ptr<Offset[]> bounds_;  // where the lines begin and end in text_
-  std::size_t stride_ = kWrittenStride;
+  std::unique_ptr<Offset[]> bounds_;  // each line's begin and end in text_
   std::size_t size_ = 0;
-  std::size_t capacity_ = 0;  // the offsets bounds_ has room for
+  std::size_t capacity_ = 0;  // the lines bounds_ has room for
   std::unique_ptr<char[]> block_;
   std::size_t blockCapacity_ = 0;
   std::size_t blockUsed_ = 0;
