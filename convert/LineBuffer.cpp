@@ -1,32 +1,96 @@
 #include "convert/LineBuffer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VELMORA_LINE_ENDS_SSE2 1
+#endif
 
 namespace convert {
 namespace {
 
-// Each block of a line buffer is twice the one before, from a size that costs a short scene
-// nothing up to one that takes a large scene in a few allocations.
+// The block starts at a size that costs a short scene nothing, and the line array at one
+// that a batch of short lines rarely outgrows.
 constexpr std::size_t kSmallestBlock = std::size_t{64} << 10;
-constexpr std::size_t kBlockDoublings = 8;
+constexpr std::size_t kFewestLines = 1024;
 
-std::size_t NextBlockSize(std::size_t blockCount) {
-  return kSmallestBlock << std::min(blockCount, kBlockDoublings);
+// The text is searched for line ends a piece of this many bytes at a time, one bit a byte.
+constexpr std::size_t kPieceSize = 64;
+
+struct LineEndBits {
+  std::uint64_t cr;
+  std::uint64_t lf;
+};
+
+// The CRs and LFs among the kPieceSize bytes at `bytes`: bit i stands for bytes[i].
+LineEndBits LineEndsIn(const char* bytes) noexcept {
+#ifdef VELMORA_LINE_ENDS_SSE2
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  LineEndBits bits{0, 0};
+  for (std::size_t i = 0; i < kPieceSize; i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const auto crs = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, cr)));
+    const auto lfs = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf)));
+    bits.cr |= std::uint64_t{crs} << i;
+    bits.lf |= std::uint64_t{lfs} << i;
+  }
+  return bits;
+#else
+  LineEndBits bits{0, 0};
+  for (std::size_t i = 0; i < kPieceSize; ++i) {
+    bits.cr |= std::uint64_t{bytes[i] == '\r'} << i;
+    bits.lf |= std::uint64_t{bytes[i] == '\n'} << i;
+  }
+  return bits;
+#endif
+}
+
+// Where the line that ends at `end` of `text` ends without its trailing spaces, but not
+// before `begin`.
+std::size_t EndWithoutSpaces(const char* text, std::size_t begin, std::size_t end) noexcept {
+  while (end > begin && text[end - 1] == ' ') --end;
+  return end;
 }
 
 }  // namespace
 
+void LineBuffer::TooMuchText() { throw std::bad_alloc(); }
+
+LineBuffer& LineBuffer::operator=(LineBuffer&& other) noexcept {
+  text_ = std::exchange(other.text_, nullptr);
+  bounds_ = std::move(other.bounds_);
+  size_ = std::exchange(other.size_, 0);
+  capacity_ = std::exchange(other.capacity_, 0);
+  block_ = std::move(other.block_);
+  blockCapacity_ = std::exchange(other.blockCapacity_, 0);
+  blockUsed_ = std::exchange(other.blockUsed_, 0);
+  lastLineGoesOn_ = std::exchange(other.lastLineGoesOn_, false);
+  return *this;
+}
+
+void LineBuffer::reserve(std::size_t lineCount) {
+  if (lineCount > capacity_) GrowBounds(lineCount);
+}
+
+void LineBuffer::GrowBounds(std::size_t lineCount) {
+  const std::size_t capacity = std::max({lineCount, 2 * capacity_, kFewestLines});
+  auto bounds = std::make_unique_for_overwrite<Offset[]>(2 * capacity);
+  std::copy_n(bounds_.get(), 2 * size_, bounds.get());
+  bounds_ = std::move(bounds);
+  capacity_ = capacity;
+}
+
 void LineBuffer::Reuse() noexcept {
-  lines_.clear();
+  size_ = 0;
+  blockUsed_ = 0;
+  text_ = block_.get();
   lastLineGoesOn_ = false;
-  if (blocks_.size() == 1) {
-    blocks_.front().used = 0;
-    return;
-  }
-  // Lines that took several blocks get one as large as them all the next time.
-  firstBlockSize_ = 0;
-  for (const Block& block : blocks_) firstBlockSize_ += block.capacity;
-  blocks_.clear();
 }
 
 void LineBuffer::push_back(std::string_view line) {
@@ -36,24 +100,74 @@ void LineBuffer::push_back(std::string_view line) {
 }
 
 void LineBuffer::ReserveText(std::size_t bytes) {
-  if (!HasRoom(bytes)) AddBlock(RoomToSpare(bytes));
+  if (blockCapacity_ - blockUsed_ < bytes) GrowBlock(RoomToSpare(bytes));
 }
 
-char* LineBuffer::LineRoom(std::size_t maxSize) {
-  if (!HasRoom(maxSize)) AddBlock(maxSize);
-  return blocks_.back().bytes.get() + blocks_.back().used;
+void LineBuffer::GrowBlock(std::size_t leastSize) {
+  assert(size_ == 0 || text_ == block_.get());
+  const std::size_t capacity =
+      std::max({blockUsed_ + leastSize, 2 * blockCapacity_, kSmallestBlock});
+  auto block = std::make_unique_for_overwrite<char[]>(capacity);
+  std::copy_n(block_.get(), blockUsed_, block.get());
+  block_ = std::move(block);
+  blockCapacity_ = capacity;
+  text_ = block_.get();
 }
 
-void LineBuffer::AddBlock(std::size_t leastSize) {
-  const std::size_t capacity = std::max(
-      {leastSize, NextBlockSize(blocks_.size()), blocks_.empty() ? firstBlockSize_ : 0});
-  blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(capacity), capacity, 0});
+void LineBuffer::AddKeptLine(std::string_view line) {
+  if (empty()) text_ = line.data();
+  assert(line.data() >= text_);
+  const auto begin = static_cast<std::size_t>(line.data() - text_);
+  if (begin + line.size() > kMostText) TooMuchText();
+  AddLine(begin, begin + line.size());
 }
 
-void LineBuffer::AddWrittenLine(std::size_t size) {
-  Block& block = blocks_.back();
-  lines_.emplace_back(block.bytes.get() + block.used, size);
-  block.used += size;
+void LineBuffer::KeepLinesWithoutTrailingSpaces(std::string_view text) {
+  assert(empty());
+  if (text.size() > kMostText) TooMuchText();
+  text_ = text.data();
+  const char* const bytes = text.data();
+  const std::size_t size = text.size();
+  std::size_t count = 0;
+  auto addLine = [&](std::size_t begin, std::size_t end) {
+    bounds_[2 * count] = static_cast<Offset>(begin);
+    bounds_[2 * count + 1] = static_cast<Offset>(EndWithoutSpaces(bytes, begin, end));
+    ++count;
+  };
+
+  std::size_t begin = 0;       // where the line at hand begins
+  std::uint64_t crBefore = 0;  // 1 when the byte before the piece is a CR
+  for (std::size_t piece = 0; piece < size; piece += kPieceSize) {
+    // A piece ends at most a line a byte, and the last line may end at the end of the text.
+    if (capacity_ - count <= kPieceSize) {
+      size_ = count;
+      GrowBounds(count + kPieceSize + 1);
+    }
+    const std::size_t pieceSize = std::min(size - piece, kPieceSize);
+    LineEndBits bits;
+    if (pieceSize == kPieceSize) {
+      bits = LineEndsIn(bytes + piece);
+    } else {
+      char last[kPieceSize] = {};
+      std::memcpy(last, bytes + piece, pieceSize);
+      bits = LineEndsIn(last);
+    }
+    // Each CR ends a line, and each LF that follows no CR; a CR followed by a LF ends it
+    // with both.
+    std::uint64_t ends = bits.cr | (bits.lf & ~((bits.cr << 1) | crBefore));
+    const bool lfAfter = piece + pieceSize < size && bytes[piece + pieceSize] == '\n';
+    const std::uint64_t crLfs =
+        bits.cr & ((bits.lf >> 1) | (std::uint64_t{lfAfter} << (kPieceSize - 1)));
+    crBefore = bits.cr >> (kPieceSize - 1);
+    for (; ends != 0; ends &= ends - 1) {
+      const auto bit = static_cast<std::size_t>(std::countr_zero(ends));
+      const std::size_t end = piece + bit;
+      addLine(begin, end);
+      begin = end + 1 + ((crLfs >> bit) & 1);
+    }
+  }
+  if (begin < size) addLine(begin, size);
+  size_ = count;
 }
 
 }  // namespace convert

@@ -1,14 +1,16 @@
-// The line buffer that the conversion stages hand on: an array of lines whose text lives in
-// a few large blocks that the buffer owns, or in a text that outlives it, not in one
-// allocation per line. The reader points into the batch's text; the highlighter writes each
-// new line straight into a block.
+// The line buffer that the conversion stages hand on: the lines of one text, either a text
+// that outlives the buffer or the buffer's own block, each line as its begin and end in that
+// text, all in one array. The reader's lines point into the batch's text; the highlighter
+// writes each new line straight into the block.
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 namespace convert {
 
@@ -23,8 +25,43 @@ constexpr std::size_t RoomToSpare(std::size_t bytes) noexcept {
 }
 
 class LineBuffer {
+  // Where a line begins and ends in the buffer's text. Four bytes each keep the array of a
+  // batch of empty lines small enough to stay in the processor's cache.
+  using Offset = std::uint32_t;
+
  public:
-  using const_iterator = std::vector<std::string_view>::const_iterator;
+  // The most text the lines of one buffer may span; more raises std::bad_alloc, as room
+  // that cannot be had.
+  static constexpr std::size_t kMostText = static_cast<Offset>(-1);
+
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = std::string_view;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = std::string_view;
+
+    const_iterator() = default;
+    const_iterator(const char* text, const Offset* bounds) : text_(text), bounds_(bounds) {}
+    std::string_view operator*() const noexcept {
+      return {text_ + bounds_[0], bounds_[1] - bounds_[0]};
+    }
+    const_iterator& operator++() noexcept {
+      bounds_ += 2;
+      return *this;
+    }
+    const_iterator operator++(int) noexcept {
+      const_iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const const_iterator& other) const noexcept { return bounds_ == other.bounds_; }
+
+   private:
+    const char* text_ = nullptr;
+    const Offset* bounds_ = nullptr;
+  };
 
   LineBuffer() = default;
   // A buffer holding a copy of each of `lines`.
@@ -32,55 +69,80 @@ class LineBuffer {
   explicit LineBuffer(const Lines& lines) {
     for (const auto& line : lines) push_back(line);
   }
-  LineBuffer(LineBuffer&&) noexcept = default;
-  LineBuffer& operator=(LineBuffer&&) noexcept = default;
+  LineBuffer(LineBuffer&& other) noexcept { *this = std::move(other); }
+  LineBuffer& operator=(LineBuffer&& other) noexcept;
   LineBuffer(const LineBuffer&) = delete;
   LineBuffer& operator=(const LineBuffer&) = delete;
 
-  std::size_t size() const noexcept { return lines_.size(); }
-  bool empty() const noexcept { return lines_.empty(); }
-  std::string_view operator[](std::size_t index) const noexcept { return lines_[index]; }
-  const_iterator begin() const noexcept { return lines_.begin(); }
-  const_iterator end() const noexcept { return lines_.end(); }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  std::string_view operator[](std::size_t index) const noexcept {
+    assert(index < size_);
+    return *const_iterator(text_, &bounds_[2 * index]);
+  }
+  const_iterator begin() const noexcept { return {text_, bounds_.get()}; }
+  const_iterator end() const noexcept { return {text_, bounds_.get() + 2 * size_}; }
 
-  void reserve(std::size_t lineCount) { lines_.reserve(lineCount); }
+  // Room for `lineCount` lines in all, so that adding them allocates nothing more.
+  void reserve(std::size_t lineCount);
   // Whether the last line is only the first part of a scene line that goes on in the next
   // batch: a line longer than a batch is cut, and only its last part ends the line.
   bool LastLineGoesOn() const noexcept { return lastLineGoesOn_; }
   void SetLastLineGoesOn(bool goesOn) noexcept { lastLineGoesOn_ = goesOn; }
-  // Room for `bytes` of line text in one block (with RoomToSpare), which LineRoom then hands
-  // out until it is used up: lines whose room is set aside at once share one allocation.
+  // Room for `bytes` more of line text in the block (with RoomToSpare), which LineRoom then
+  // hands out until it is used up: the block grows at most once for lines whose room is set
+  // aside at once.
   void ReserveText(std::size_t bytes);
-  // Empties the buffer for lines of the same kind, keeping its line array and room for as
-  // many lines in one block, so that a buffer refilled with batches of a scene allocates
-  // nothing once it has held the largest.
+  // Empties the buffer for lines of the same kind, keeping its line array and its block, so
+  // that a buffer refilled with batches of a scene allocates nothing once it has held the
+  // largest.
   void Reuse() noexcept;
   // Appends a copy of `line`.
   void push_back(std::string_view line);
 
-  // Appends `line`, which lies in a text that outlives the buffer's use of it.
-  void AddKeptLine(std::string_view line) { lines_.push_back(line); }
+  // The lines kept by a buffer lie in a text that outlives the buffer's use of them; the
+  // lines of one buffer all lie in one text, the one its first line lies in, and a buffer
+  // keeps lines or writes them, not both.
+  // Appends `line`.
+  void AddKeptLine(std::string_view line);
+  // Fills the empty buffer with the lines of `text` as platform::LineReader splits them
+  // (CR LF, a lone LF and a lone CR each end a line; a line end at the very end starts no
+  // further line), each without its trailing spaces.
+  void KeepLinesWithoutTrailingSpaces(std::string_view text);
 
   // Room for a line of up to `maxSize` bytes, to be written in place and then appended by
   // AddWrittenLine with the size it came to. Valid until the next change of the buffer.
-  char* LineRoom(std::size_t maxSize);
-  void AddWrittenLine(std::size_t size);
+  char* LineRoom(std::size_t maxSize) {
+    if (blockCapacity_ - blockUsed_ < maxSize) GrowBlock(maxSize);
+    return block_.get() + blockUsed_;
+  }
+  void AddWrittenLine(std::size_t size) {
+    assert(text_ == block_.get() && blockCapacity_ - blockUsed_ >= size);
+    if (blockUsed_ + size > kMostText) TooMuchText();
+    AddLine(blockUsed_, blockUsed_ + size);
+    blockUsed_ += size;
+  }
 
  private:
-  struct Block {
-    std::unique_ptr<char[]> bytes;
-    std::size_t capacity = 0;
-    std::size_t used = 0;
-  };
-
-  bool HasRoom(std::size_t bytes) const noexcept {
-    return !blocks_.empty() && blocks_.back().capacity - blocks_.back().used >= bytes;
+  void AddLine(std::size_t begin, std::size_t end) {
+    if (size_ == capacity_) GrowBounds(size_ + 1);
+    bounds_[2 * size_] = static_cast<Offset>(begin);
+    bounds_[2 * size_ + 1] = static_cast<Offset>(end);
+    ++size_;
   }
-  void AddBlock(std::size_t leastSize);
+  [[noreturn]] static void TooMuchText();
+  // Makes room for at least `lineCount` lines, keeping those held.
+  void GrowBounds(std::size_t lineCount);
+  // Makes room for at least `leastSize` more bytes in the block, keeping the lines written.
+  void GrowBlock(std::size_t leastSize);
 
-  std::vector<std::string_view> lines_;
-  std::vector<Block> blocks_;
-  std::size_t firstBlockSize_ = 0;  // the least room the first block is given
+  const char* text_ = nullptr;        // the text the lines lie in: a kept text, or the block
+  std::unique_ptr<Offset[]> bounds_;  // each line's begin and end in text_
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;  // the lines bounds_ has room for
+  std::unique_ptr<char[]> block_;
+  std::size_t blockCapacity_ = 0;
+  std::size_t blockUsed_ = 0;
   bool lastLineGoesOn_ = false;
 };
 

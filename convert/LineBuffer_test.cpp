@@ -2,14 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/TextCodec.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
 Lines LinesOf(const convert::LineBuffer& buffer) { return {buffer.begin(), buffer.end()}; }
+
+// `parts` one after the other, appended in turn: gcc 12 warns about some chains of + at -O1.
+std::string Joined(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text += part;
+  return text;
+}
 
 TEST(LineBufferTest, LinesWrittenInPlaceKeepTheSizeTheyCameTo) {
   convert::LineBuffer buffer;
@@ -69,6 +81,85 @@ TEST(LineBufferTest, LinesWhoseRoomWasReservedShareOneBlock) {
     EXPECT_EQ(rooms[i], rooms[0] + i * batch[0].size()) << "line " << i << " in the same block";
   }
   EXPECT_EQ(LinesOf(buffer), batch);
+}
+
+// Line ends are sought 64 bytes at a time, so the cases put a CR, a CR LF and trailing spaces
+// on each side of the 64th byte as well as within a piece.
+TEST(LineBufferTest, KeptLinesAreTheLinesOfTheTextWithoutTrailingSpaces) {
+  struct Case {
+    std::string text;
+    Lines lines;
+  };
+  const std::string a63(63, 'a');
+  std::string emptyLines;  // more than a line array starts with room for
+  for (int i = 0; i < 5000; ++i) emptyLines += "\r\n";
+  const Case cases[] = {
+      {"", {}},
+      {"\r\n", {""}},
+      {"a\nb\rc\r\nd", {"a", "b", "c", "d"}},
+      {"\r\r\n\n", {"", "", ""}},
+      {"\n\r", {"", ""}},
+      {"x  \r\n  \n \t \r", {"x", "", " \t"}},
+      {Joined({a63, "\r\nb"}), {a63, "b"}},
+      {Joined({a63, "\rb"}), {a63, "b"}},
+      {Joined({a63, "\r"}), {a63}},
+      {Joined({a63, "a\r"}), {Joined({a63, "a"})}},
+      {Joined({a63, "\n\r\n"}), {a63, ""}},
+      {Joined({"a", std::string(100, ' '), "\n"}), {"a"}},
+      {Joined({std::string(130, ' '), "\r\nz  "}), {"", "z"}},
+      {emptyLines, Lines(5000, "")},
+  };
+  for (const Case& c : cases) {
+    convert::LineBuffer buffer;
+    buffer.KeepLinesWithoutTrailingSpaces(c.text);
+    EXPECT_EQ(LinesOf(buffer), c.lines) << testing::PrintToString(c.text);
+  }
+}
+
+// Every mix of line ends, spaces and text splits as the file reader splits a line at a time.
+TEST(LineBufferTest, KeptLinesAreSplitAsTheLineReaderSplitsThem) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::size_t> sizes(0, 300);
+  std::uniform_int_distribution<std::size_t> bytes(0, 3);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(sizes(random), ' ');
+    for (char& c : text) c = " a\r\n"[bytes(random)];
+    Lines expected;
+    platform::LineReader reader(text);
+    while (!reader.AtEnd()) {
+      std::string line(reader.NextLine());
+      line.erase(line.find_last_not_of(' ') + 1);
+      expected.push_back(line);
+    }
+    convert::LineBuffer buffer;
+    buffer.KeepLinesWithoutTrailingSpaces(text);
+    ASSERT_EQ(LinesOf(buffer), expected) << testing::PrintToString(text);
+  }
+}
+
+TEST(LineBufferTest, KeptLinesPointIntoTheirTextAndAReusedBufferKeepsAnother) {
+  const std::string first = "ab\r\ncd";
+  const std::string second = "  e";
+  convert::LineBuffer buffer;
+  buffer.KeepLinesWithoutTrailingSpaces(first);
+  EXPECT_EQ(buffer[1].data(), first.data() + 4);
+  buffer.Reuse();
+  buffer.KeepLinesWithoutTrailingSpaces(second);
+  EXPECT_EQ(buffer[0].data(), second.data());
+  EXPECT_EQ(LinesOf(buffer), (Lines{"  e"}));
+}
+
+TEST(LineBufferTest, AMovedBufferTakesItsLinesAlongAndLeavesAnEmptyOne) {
+  convert::LineBuffer buffer(Lines{"a", "bc"});
+  buffer.SetLastLineGoesOn(true);
+  convert::LineBuffer moved(std::move(buffer));
+  EXPECT_EQ(LinesOf(moved), (Lines{"a", "bc"}));
+  EXPECT_TRUE(moved.LastLineGoesOn());
+  EXPECT_TRUE(buffer.empty());
+  EXPECT_FALSE(buffer.LastLineGoesOn());
+  buffer.push_back("d");
+  EXPECT_EQ(LinesOf(buffer), (Lines{"d"}));
+  EXPECT_EQ(LinesOf(moved), (Lines{"a", "bc"}));
 }
 
 }  // namespace

@@ -7,19 +7,9 @@
 
 #include "convert/modVELMORA.h"
 #include "platform/Error.h"
-#include "platform/TextCodec.h"
 
 namespace modFileIO {
 namespace {
-
-// The line size below which lines count as short when room for a batch's lines is set
-// aside: room that no line takes is never touched, and costs nothing.
-constexpr std::size_t kShortLineSize = 16;
-
-std::string_view WithoutTrailingSpaces(std::string_view line) {
-  std::size_t end = line.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : line.substr(0, end + 1);
-}
 
 // Where the text after the last whole line of `text` starts, or 0 when `text` holds none.
 // Lines end in CR LF, LF or CR; a CR at the very end may yet be followed by its LF, so it
@@ -117,7 +107,8 @@ SceneReader::ReadResult SceneReader::ReadBatch(std::size_t batchBytes, std::stri
     owedSpaces_ = 0;
   }
   std::size_t wholeLines = EndOfWholeLines(text, atEnd_);
-  std::size_t cut = LastCutInLine(text, 0);  // where the line at hand may be cut, when it is all
+  // Where the line at hand may be cut, when it is all of the text: only then is it sought.
+  std::size_t cut = wholeLines == 0 ? LastCutInLine(text, 0) : 0;
   bool allSpaces = AllSpaces(text);
   while (!atEnd_ && (text.size() < batchBytes || (wholeLines == 0 && cut == 0))) {
     const std::size_t searchedFrom = text.size();
@@ -141,7 +132,7 @@ SceneReader::ReadResult SceneReader::ReadBatch(std::size_t batchBytes, std::stri
     const std::size_t from = searchedFrom == 0 ? 0 : searchedFrom - 1;
     const std::size_t later = EndOfWholeLines(std::string_view(text).substr(from), atEnd_);
     if (later > 0) wholeLines = from + later;
-    cut = std::max(cut, LastCutInLine(text, from));
+    if (wholeLines == 0) cut = std::max(cut, LastCutInLine(text, from));
   }
   // A line longer than a batch is cut inside it; the rest goes on in the next batch.
   const bool cutInsideLine = wholeLines == 0 && text.size() >= batchBytes;
@@ -161,9 +152,7 @@ SceneReader::ReadResult SceneReader::ReadBatch(std::size_t batchBytes, std::stri
     return ReadResult::Lines;
   }
 
-  lines.reserve(text.size() / kShortLineSize + 1);
-  platform::LineReader reader(text);
-  while (!reader.AtEnd()) lines.AddKeptLine(WithoutTrailingSpaces(reader.NextLine()));
+  lines.KeepLinesWithoutTrailingSpaces(text);
   return ReadResult::Lines;
 }
 
