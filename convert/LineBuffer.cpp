@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <new>
 #include <utility>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -59,8 +58,6 @@ std::size_t EndWithoutSpaces(const char* text, std::size_t begin, std::size_t en
 }
 
 }  // namespace
-
-void LineBuffer::TooMuchText() { throw std::bad_alloc(); }
 
 LineBuffer& LineBuffer::operator=(LineBuffer&& other) noexcept {
   text_ = std::exchange(other.text_, nullptr);
@@ -118,20 +115,18 @@ void LineBuffer::AddKeptLine(std::string_view line) {
   if (empty()) text_ = line.data();
   assert(line.data() >= text_);
   const auto begin = static_cast<std::size_t>(line.data() - text_);
-  if (begin + line.size() > kMostText) TooMuchText();
   AddLine(begin, begin + line.size());
 }
 
 void LineBuffer::KeepLinesWithoutTrailingSpaces(std::string_view text) {
   assert(empty());
-  if (text.size() > kMostText) TooMuchText();
   text_ = text.data();
   const char* const bytes = text.data();
   const std::size_t size = text.size();
   std::size_t count = 0;
   auto addLine = [&](std::size_t begin, std::size_t end) {
-    bounds_[2 * count] = static_cast<Offset>(begin);
-    bounds_[2 * count + 1] = static_cast<Offset>(EndWithoutSpaces(bytes, begin, end));
+    bounds_[2 * count] = begin;
+    bounds_[2 * count + 1] = EndWithoutSpaces(bytes, begin, end);
     ++count;
   };
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
-#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <string_view>
@@ -25,15 +24,11 @@ constexpr std::size_t RoomToSpare(std::size_t bytes) noexcept {
 }
 
 class LineBuffer {
-  // Where a line begins and ends in the buffer's text. Four bytes each keep the array of a
-  // batch of empty lines small enough to stay in the processor's cache.
-  using Offset = std::uint32_t;
+  // Where a line begins and ends in the buffer's text: any place memory allows, as a line
+  // that cannot be cut is one buffer however long.
+  using Offset = std::size_t;
 
  public:
-  // The most text the lines of one buffer may span; more raises std::bad_alloc, as room
-  // that cannot be had.
-  static constexpr std::size_t kMostText = static_cast<Offset>(-1);
-
   class const_iterator {
    public:
     using iterator_category = std::forward_iterator_tag;
@@ -118,7 +113,6 @@ class LineBuffer {
   }
   void AddWrittenLine(std::size_t size) {
     assert(text_ == block_.get() && blockCapacity_ - blockUsed_ >= size);
-    if (blockUsed_ + size > kMostText) TooMuchText();
     AddLine(blockUsed_, blockUsed_ + size);
     blockUsed_ += size;
   }
@@ -126,11 +120,10 @@ class LineBuffer {
  private:
   void AddLine(std::size_t begin, std::size_t end) {
     if (size_ == capacity_) GrowBounds(size_ + 1);
-    bounds_[2 * size_] = static_cast<Offset>(begin);
-    bounds_[2 * size_ + 1] = static_cast<Offset>(end);
+    bounds_[2 * size_] = begin;
+    bounds_[2 * size_ + 1] = end;
     ++size_;
   }
-  [[noreturn]] static void TooMuchText();
   // Makes room for at least `lineCount` lines, keeping those held.
   void GrowBounds(std::size_t lineCount);
   // Makes room for at least `leastSize` more bytes in the block, keeping the lines written.
