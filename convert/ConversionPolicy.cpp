@@ -9,7 +9,8 @@ namespace {
 
 // Past a few workers the writing of the page file is what they would all wait for.
 constexpr unsigned kMostWorkers = 6;
-// Batches read ahead of the workers and waiting for the writer, beside one per worker.
+// Batches read ahead of the workers and waiting for their turn to be written, beside one per
+// worker.
 constexpr std::size_t kBatchesBesideWorkers = 4;
 // The share of the slots the consumer frees before it wakes the reader.
 constexpr std::size_t kSlotsPerWake = 4;
@@ -38,8 +39,8 @@ ConversionPolicy ConversionPolicy::For(std::size_t sceneCount, unsigned processo
   processors = std::max(processors, 1u);
   const unsigned inFlight =
       static_cast<unsigned>(std::min<std::size_t>({sceneCount, processors, kMostScenesInFlight}));
-  // The thread that converts a scene writes its page; on a processor of its own it does
-  // everything.
+  // A scene's workers leave a processor to the thread that reads it; on a processor of its
+  // own, the thread that converts it does everything.
   const unsigned perScene = processors / std::max(inFlight, 1u);
   ConversionPolicy policy = WithWorkers(std::min(perScene - 1, kMostWorkers));
   if (inFlight > 1) policy.scenes = PipelineOf(inFlight, inFlight * kScenesAheadOfEach);

@@ -22,8 +22,8 @@ struct ConversionPolicy {
   // cost more than they save on a batch or two.
   std::size_t batchesWithoutThreads = 2;
   // A scene's batches: `slotCount` in memory at once (being read, highlighted and turned into
-  // page text, or waiting to be written), `workers` threads that highlight them and build
-  // their page text beside the thread that reads the scene and the one that writes the page.
+  // page text, or waiting to be written), `workers` threads that highlight them, build their
+  // page text and write it in turn, beside the thread that reads the scene.
   platform::PipelineSettings pipeline;
   // When the disk writes of a page that replaces another start early.
   platform::WritebackSettings writeback;

@@ -64,19 +64,6 @@ struct LineBatch {
   }
 };
 
-// Inside a handler: true when what it handles is a shortage of memory.
-bool ShortOfMemory() {
-  try {
-    throw;
-  } catch (const std::bad_alloc&) {
-    return true;
-  } catch (const platform::Error& error) {
-    return error.Number() == platform::ErrorNumber::OutOfMemory;
-  } catch (...) {
-    return false;
-  }
-}
-
 // Streams the scene into the page between its head and tail; false when the scene turned
 // out not to be UTF-8, so that the page must be begun again.
 bool WriteBody(const modVELMORA::HighlighterDefinition& definition, modFileIO::SceneReader& scene,
@@ -84,8 +71,8 @@ bool WriteBody(const modVELMORA::HighlighterDefinition& definition, modFileIO::S
                const platform::PipelineSettings& pipeline) {
   std::vector<LineBatch> batches(pipeline.slotCount);
   std::atomic<bool> startOver = false;
-  modVELMORA::OpenSpans open;  // what the batches written so far leave open
-  platform::RunPipeline(
+  modVELMORA::OpenSpans open;  // what the batches settled so far leave open
+  platform::RunPipelineConsumedByWorkers(
       pipeline,
       [&](std::size_t slot) {
         LineBatch& batch = batches[slot];
@@ -107,7 +94,9 @@ bool WriteBody(const modVELMORA::HighlighterDefinition& definition, modFileIO::S
         // A batch that really starts inside a string or comment is done again from there.
         if (batch.entry != open) batch.Highlight(definition, open);
         open = batch.exit;
-        page.Write(batch.page.Text());
+      },
+      [&](std::size_t slot) {
+        if (!startOver) page.Write(batches[slot].page.Text());
       });
   return !startOver;
 }
@@ -133,7 +122,7 @@ void ConvertScene(const wordlists::WordLists& lists, const std::string& strSourc
       try {
         if (!WriteBody(definition, scene, page, policy.batchBytes, pipeline)) continue;
       } catch (...) {
-        if (!pipeline.UsesThreads() || !ShortOfMemory()) throw;
+        if (!pipeline.UsesThreads() || !platform::HandlingShortOfMemory()) throw;
         pipeline = {};
         scene.Rewind();
         continue;

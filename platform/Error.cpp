@@ -1,6 +1,7 @@
 #include "platform/Error.h"
 
 #include <cerrno>
+#include <new>
 #include <utility>
 
 namespace platform {
@@ -74,6 +75,18 @@ void RaiseSystemError(const std::error_code& error, std::string source) {
     Raise(ErrorNumber::DeviceIOError, std::move(source));
   }
   RaiseSystemError(condition.value(), std::move(source));
+}
+
+bool HandlingShortOfMemory() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (const Error& error) {
+    return error.Number() == ErrorNumber::OutOfMemory;
+  } catch (...) {
+    return false;
+  }
 }
 
 }  // namespace platform

@@ -74,4 +74,8 @@ int ErrnoForWindowsError(unsigned long windowsError);
 // The same for a failure reported as an error code (as std::filesystem reports them).
 [[noreturn]] void RaiseSystemError(const std::error_code& error, std::string source);
 
+// Inside a handler: true when what it handles is a shortage of memory, std::bad_alloc or
+// error 7.
+bool HandlingShortOfMemory();
+
 }  // namespace platform

@@ -42,4 +42,19 @@ void RunPipeline(const PipelineSettings& settings, const std::function<bool(std:
                  const std::function<void(std::size_t)>& work,
                  const std::function<void(std::size_t)>& consume);
 
+// The same stream, with the steps taken in read order done by the worker that worked the item,
+// so that what it made is used where it is still in the processor's cache and no one thread
+// does them all: once the item before is settled, `settle(slot)` finishes the item knowing
+// everything before it; once the item before is consumed, `consume(slot)` takes it. An item
+// is settled while the one before it is still being consumed. The calling thread takes an item
+// through all four steps only where no worker does: a worker short of memory while working or
+// settling leaves its item to the calling thread and ends, and once no worker is left the
+// calling thread does every item. A shortage of memory while consuming ends the work as any
+// other exception does.
+void RunPipelineConsumedByWorkers(const PipelineSettings& settings,
+                                  const std::function<bool(std::size_t)>& read,
+                                  const std::function<void(std::size_t)>& work,
+                                  const std::function<void(std::size_t)>& settle,
+                                  const std::function<void(std::size_t)>& consume);
+
 }  // namespace platform
