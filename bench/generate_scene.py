@@ -7,10 +7,12 @@ textures, a #macro, CSG unions and differences, line comments and strings. The s
 always gives the same bytes (CR LF line ends, ASCII). The frame around the mesh takes about
 200 lines, so a scene never has fewer than about 300.
 
-    generate_scene.py OUTPUT [--lines N] [--seed S] [--kind mesh|handwritten]
+    generate_scene.py OUTPUT [--lines N] [--seed S] [--kind mesh|handwritten|vertices]
 
 With --kind handwritten there is no mesh: the frame's kinds of lines (comments, strings,
-keywords, CSG, short lines) repeat in the proportions of a hand-written scene.
+keywords, CSG, short lines) repeat in the proportions of a hand-written scene. With --kind
+vertices the file is one mesh2 alone, with N vertex lines of one vector each, as most
+exporters write them, and a single face: a mesh to append to hand-written text.
 """
 
 import argparse
@@ -131,6 +133,14 @@ def mesh(rng, line_budget):
     return lines
 
 
+def vertex_mesh(vertex_lines, seed):
+    rng = random.Random(seed)
+    lines = ["#declare Exported = mesh2 {", "  vertex_vectors {", f"    {vertex_lines},"]
+    lines += ["    " + vec(rng, 50) + "," for _ in range(vertex_lines)]
+    lines += ["  }", "  face_indices { 1, <0, 1, 2> }", "}"]
+    return lines
+
+
 def notes(rng, index):
     """A block of comments and strings, as people write them between the objects."""
     lines = [
@@ -179,9 +189,9 @@ def main():
     parser.add_argument("output")
     parser.add_argument("--lines", type=int, default=300000)
     parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--kind", choices=("mesh", "handwritten"), default="mesh")
+    parser.add_argument("--kind", choices=("mesh", "handwritten", "vertices"), default="mesh")
     args = parser.parse_args()
-    make = handwritten if args.kind == "handwritten" else scene
+    make = {"mesh": scene, "handwritten": handwritten, "vertices": vertex_mesh}[args.kind]
     with open(args.output, "w", encoding="ascii", newline="\r\n") as out:
         for line in make(args.lines, args.seed):
             out.write(line + "\n")
