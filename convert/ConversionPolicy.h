@@ -1,5 +1,6 @@
 // Every decision of a conversion run, made once for the run: the size of the batches of lines
-// a scene is read, highlighted and written in, the scenes too small for threads, the threads
+// a scene is read, highlighted and written in, the scenes read through first for their
+// encoding, the scenes too small for threads, the threads
 // and batches of a scene's pipeline, when the page's disk writes start, and how many scenes
 // are converted at once. One value that the run passes into the stages, so that tests and
 // the fuzzer can force each path on any machine.
@@ -21,6 +22,11 @@ struct ConversionPolicy {
   // Scenes of up to this many batches are converted on the calling thread alone: threads
   // cost more than they save on a batch or two.
   std::size_t batchesWithoutThreads = 2;
+  // Scenes of up to this many bytes are read through once before they are converted, so that
+  // one that is no UTF-8 is not converted as UTF-8 up to its first byte that is not and then
+  // again: reading ahead costs one to five hundredths of converting a scene that is UTF-8,
+  // and spares up to all of converting one twice.
+  std::uint64_t encodingAheadBytes = std::uint64_t{16} << 20;
   // A scene's batches: `slotCount` in memory at once (being read, highlighted and turned into
   // page text, or waiting to be written), `workers` threads that highlight them, build their
   // page text and write it in turn, beside the thread that reads the scene.

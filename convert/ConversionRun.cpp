@@ -109,6 +109,7 @@ void ConvertScene(const wordlists::WordLists& lists, const std::string& strSourc
   const modVELMORA::HighlighterDefinition definition(lists);
   modFileIO::SceneReader scene(strSource, definition);
   try {
+    scene.SettleEncodingAhead(policy.encodingAheadBytes);
     std::optional<platform::ProtectedFile> ownScene;
     if (scene.Identity()) ownScene = {*scene.Identity(), std::string(kOwnSceneRefusal)};
     platform::PipelineSettings pipeline = policy.PipelineFor(scene.FileSize());

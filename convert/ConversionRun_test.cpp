@@ -118,8 +118,9 @@ TEST_F(ConversionRunTest, EveryPolicyGivesTheSamePage) {
   }
 }
 
-// The first byte that is no UTF-8 comes after many batches were written: the page is begun
-// again and holds the Windows-1252 reading alone.
+// The first byte that is no UTF-8 comes after many batches: read through ahead, or else met
+// after they were written and the page begun again, the page holds the Windows-1252 reading
+// alone.
 TEST_F(ConversionRunTest, ASceneThatIsNoUtf8AfterAllGetsAPageOfItsWindows1252Reading) {
   std::string scene;
   std::vector<std::string> shown;
@@ -129,13 +130,17 @@ TEST_F(ConversionRunTest, ASceneThatIsNoUtf8AfterAllGetsAPageOfItsWindows1252Rea
   }
   scene += "\xE9t\xE9\r\n";
   shown.push_back("\xC3\xA9t\xC3\xA9");
-  for (unsigned workers : {0u, 3u}) {
-    const std::string page = Convert(scene, Batches(256, workers));
-    EXPECT_EQ(testsupport::PageText(page), shown) << workers << " workers";
-    EXPECT_EQ(testsupport::PageLines(page).size(), shown.size() + 13) << workers << " workers";
-    EXPECT_EQ(testsupport::FileNames(folder_.Path()),
-              (std::set<std::string>{"page.html", "scene.pov"}))
-        << "no page begun first is left behind";
+  for (std::uint64_t readAhead : {std::uint64_t{0}, scene.size()}) {
+    for (unsigned workers : {0u, 3u}) {
+      convert::ConversionPolicy policy = Batches(256, workers);
+      policy.encodingAheadBytes = readAhead;
+      const std::string page = Convert(scene, policy);
+      EXPECT_EQ(testsupport::PageText(page), shown) << workers << " workers, " << readAhead;
+      EXPECT_EQ(testsupport::PageLines(page).size(), shown.size() + 13) << workers << " workers";
+      EXPECT_EQ(testsupport::FileNames(folder_.Path()),
+                (std::set<std::string>{"page.html", "scene.pov"}))
+          << "no page begun first is left behind";
+    }
   }
 }
 

@@ -40,6 +40,9 @@ class SceneReader {
   ReadResult ReadBatch(std::size_t batchBytes, std::string& text, convert::LineBuffer& lines);
   // Goes back to the scene's first line, for it to be read again as it was read so far.
   void Rewind();
+  // Before the first batch: a scene of at most `mostBytes` is read through once for its
+  // encoding (platform::TextFileReader::SettleEncodingAhead).
+  void SettleEncodingAhead(std::uint64_t mostBytes) { file_.SettleEncodingAhead(mostBytes); }
   // The size the scene file reports: all that is read of it, unless it is 0.
   std::uint64_t FileSize() const noexcept { return file_.Size(); }
   // The scene file as it was opened, which its page must never replace.

@@ -63,6 +63,8 @@ convert::ConversionPolicy SmallBatches(std::size_t size) {
   policy.batchesWithoutThreads = 0;
   policy.pipeline.wakeBatch = 1 + size % policy.pipeline.slotCount;
   policy.writeback.step = size % 2 == 0 ? 1 + size % 97 : policy.writeback.step;
+  // A scene that is no UTF-8 is then started over, not read through ahead.
+  policy.encodingAheadBytes = size % 3 == 0 ? 0 : policy.encodingAheadBytes;
   return policy;
 }
 

@@ -78,6 +78,9 @@ OpenFileStatus StatusOf(std::FILE* file, const std::string& path) {
 // A character takes at most four bytes, so a first piece of four shows every signature.
 constexpr std::size_t kSmallestFirstPiece = 4;
 
+// The piece a file is read through in ahead of its text.
+constexpr std::size_t kPieceAhead = std::size_t{1} << 20;
+
 }  // namespace
 
 TextFileReader::TextFileReader(const std::string& path) : path_(path) {
@@ -119,6 +122,38 @@ void TextFileReader::Rewind() {
   atEnd_ = false;
   atStart_ = true;
   if (std::fseek(file_, 0, SEEK_SET) != 0) RaiseReadError(errno, path_);
+}
+
+void TextFileReader::SettleEncodingAhead(std::uint64_t mostBytes) {
+  if (!atStart_ || read_ > 0 || encoding_ != TextEncoding::Utf8 || size_ == 0 ||
+      size_ > mostBytes) {
+    return;
+  }
+  std::string bytes;
+  std::size_t kept = 0;  // the start of a character that the piece before cut short
+  std::uint64_t left = size_;
+  for (bool first = true;; first = false) {
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceAhead, left));
+    bytes.resize(kept + wanted);
+    const std::size_t got = std::fread(bytes.data() + kept, 1, wanted, file_);
+    if (got < wanted && std::ferror(file_)) RaiseReadError(errno, path_);
+    left -= got;
+    const bool last = got < wanted || left == 0;
+    std::string_view piece(bytes.data(), kept + got);
+    if (first) {
+      if (EncodingBySignature(piece) != TextEncoding::Utf8) break;
+      piece.remove_prefix(std::min(piece.size(), SignatureSize(piece, TextEncoding::Utf8)));
+    }
+    const DecodedPiece checked = CheckUtf8Piece(piece, last);
+    if (!checked.valid) {
+      encoding_ = TextEncoding::Windows1252;
+      break;
+    }
+    if (last) break;
+    kept = piece.size() - checked.taken;
+    std::memmove(bytes.data(), piece.data() + checked.taken, kept);
+  }
+  Rewind();
 }
 
 TextFileReader::Piece TextFileReader::ReadPiece(std::size_t bytes, std::string& out) {

@@ -72,6 +72,10 @@ class TextFileReader {
   Piece ReadPiece(std::size_t bytes, std::string& out);
   // Goes back to the start of the file, to read it again as it was read so far.
   void Rewind();
+  // Before the first piece, reads a file of at most `mostBytes` through once, so that one
+  // that is no UTF-8 is read as Windows-1252 from its first piece on, rather than started
+  // over at its first byte that is not. A file that reports no size is not read ahead.
+  void SettleEncodingAhead(std::uint64_t mostBytes);
   // The size the file reported when it was opened: all that is read of it, unless it is 0.
   std::uint64_t Size() const noexcept { return size_; }
   // The file as it was opened, whatever path named it.

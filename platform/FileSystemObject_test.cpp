@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -243,6 +244,48 @@ TEST_F(FileSystemObjectTest, TextFileReaderReadsWhatTheFileHeldWhenItWasOpened) 
   while (reader.ReadPiece(2, text) == platform::TextFileReader::Piece::Text) {
   }
   EXPECT_EQ(text, "caf\xC3\xA9\r\n");
+}
+
+// Read ahead, a file that is no UTF-8 however far in is read as Windows-1252 from its first
+// piece, and one that is UTF-8 as UTF-8, its characters cut by the pieces read ahead or not;
+// a file larger than the bound is started over as before.
+TEST_F(FileSystemObjectTest, TextFileReaderSettlesTheEncodingAheadOfTheText) {
+  const std::string megabyte(std::size_t{1} << 20, 'x');
+  const std::string euro = "\xE2\x82\xAC";
+  struct Case {
+    std::string bytes;
+    std::uint64_t mostBytes;
+    bool startsOver;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"caf\xC3\xA9", 100, false, "caf\xC3\xA9"},
+      {"caf\xE9", 100, false, "caf\xC3\xA9"},
+      {"caf\xE9", 3, true, "caf\xC3\xA9"},
+      {"\xEF\xBB\xBF" "a\xE9", 100, false, "\xC3\xAF\xC2\xBB\xC2\xBF" "a\xC3\xA9"},
+      {std::string("\xFF\xFE" "a\0", 4), 100, false, "a"},
+      {megabyte.substr(1) + euro + "y", 1u << 21, false, megabyte.substr(1) + euro + "y"},
+      {megabyte + "\xE9", 1u << 21, false, megabyte + "\xC3\xA9"},
+      {megabyte.substr(2) + "\xE2\x82", 1u << 21, false, megabyte.substr(2) + "\xC3\xA2\xE2\x80\x9A"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = folder_.File("ahead.pov");
+    testsupport::WriteBytes(path, c.bytes);
+    platform::TextFileReader reader(path);
+    reader.SettleEncodingAhead(c.mostBytes);
+    std::string text;
+    bool startedOver = false;
+    for (;;) {
+      const platform::TextFileReader::Piece piece = reader.ReadPiece(1000, text);
+      if (piece == platform::TextFileReader::Piece::End) break;
+      if (piece == platform::TextFileReader::Piece::StartOver) {
+        startedOver = true;
+        text.clear();
+      }
+    }
+    EXPECT_EQ(startedOver, c.startsOver) << c.bytes.size() << " bytes";
+    EXPECT_EQ(text, c.text) << c.bytes.size() << " bytes";
+  }
 }
 
 TEST_F(FileSystemObjectTest, OpenAsTextStreamReadsTheWholeFile) {

@@ -24,6 +24,13 @@ const Byte* BytesOf(std::string_view text) { return reinterpret_cast<const Byte*
 // The first byte at or after `p` that is not ASCII, or `end`; eight bytes at a time.
 const Byte* SkipAscii(const Byte* p, const Byte* end) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  // Text is nearly all ASCII: 32 bytes a round, their high bits tested at once.
+  while (end - p >= 32) {
+    std::uint64_t words[4];
+    std::memcpy(words, p, sizeof words);
+    if ((words[0] | words[1] | words[2] | words[3]) & kHighBits) break;
+    p += 32;
+  }
   while (end - p >= 8) {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
@@ -104,22 +111,9 @@ bool IsCutShortSequence(const Byte* p, const Byte* end) {
 }
 
 DecodedPiece DecodeUtf8Piece(std::string_view bytes, bool last, std::string& out) {
-  const Byte* begin = BytesOf(bytes);
-  const Byte* end = begin + bytes.size();
-  const Byte* p = begin;
-  bool valid = true;
-  for (;;) {
-    p = SkipAscii(p, end);
-    if (p == end) break;
-    const std::size_t length = MultiByteSequenceLength(p, end);
-    if (length == 0) {
-      valid = !last && IsCutShortSequence(p, end);
-      break;
-    }
-    p += length;
-  }
-  out.append(bytes.data(), static_cast<std::size_t>(p - begin));
-  return {static_cast<std::size_t>(p - begin), valid};
+  const DecodedPiece checked = CheckUtf8Piece(bytes, last);
+  out.append(bytes.data(), checked.taken);
+  return checked;
 }
 
 DecodedPiece DecodeUtf16Piece(std::string_view bytes, bool littleEndian, bool last,
@@ -215,6 +209,24 @@ DecodedPiece DecodePiece(std::string_view bytes, TextEncoding encoding, bool las
   }
   DecodeWindows1252Piece(bytes, out);
   return {bytes.size(), true};
+}
+
+DecodedPiece CheckUtf8Piece(std::string_view bytes, bool last) {
+  const Byte* begin = BytesOf(bytes);
+  const Byte* end = begin + bytes.size();
+  const Byte* p = begin;
+  bool valid = true;
+  for (;;) {
+    p = SkipAscii(p, end);
+    if (p == end) break;
+    const std::size_t length = MultiByteSequenceLength(p, end);
+    if (length == 0) {
+      valid = !last && IsCutShortSequence(p, end);
+      break;
+    }
+    p += length;
+  }
+  return {static_cast<std::size_t>(p - begin), valid};
 }
 
 bool IsValidUtf8(std::string_view text) {

@@ -43,6 +43,8 @@ struct DecodedPiece {
 // none follows. For UTF-8, decoding stops at the first byte that is not valid.
 DecodedPiece DecodePiece(std::string_view bytes, TextEncoding encoding, bool last,
                          std::string& out);
+// What DecodePiece would do with `bytes` for TextEncoding::Utf8, without the text.
+DecodedPiece CheckUtf8Piece(std::string_view bytes, bool last);
 
 // True when `text` is valid UTF-8 by the strict rule above.
 bool IsValidUtf8(std::string_view text);
