@@ -75,6 +75,11 @@ class LineBuffer {
     assert(index < size_);
     return *const_iterator(text_, &bounds_[2 * index]);
   }
+  // The text from the first line's begin to the last line's end: at least the lines' sizes
+  // together, told without a step a line.
+  std::size_t TextSpan() const noexcept {
+    return size_ == 0 ? 0 : bounds_[2 * size_ - 1] - bounds_[0];
+  }
   const_iterator begin() const noexcept { return {text_, bounds_.get()}; }
   const_iterator end() const noexcept { return {text_, bounds_.get() + 2 * size_}; }
 

@@ -44,6 +44,16 @@ class PageTextWriter {
   void Text(std::string_view sceneText) noexcept;
   void Mark(char mark) noexcept { Put(modConstants::TagForMark(mark)); }
   void LineEnd() noexcept { Put(platform::kLineEnd); }
+  // A run of line ends: the first put, then copied onto itself in doubling lengths.
+  void LineEnds(std::size_t count) noexcept {
+    const std::size_t bytes = count * kLineEndSize;
+    if (bytes == 0) return;
+    LineEnd();
+    for (std::size_t done = kLineEndSize; done < bytes; done *= 2) {
+      std::memcpy(dest_ - kLineEndSize + done, dest_ - kLineEndSize, std::min(done, bytes - done));
+    }
+    dest_ += bytes - kLineEndSize;
+  }
   // Where the text written ends.
   char* End() const noexcept { return dest_; }
 

@@ -52,6 +52,12 @@ class MarkOutput {
     assert(written <= room_);
     lines_.AddWrittenLine(written);
   }
+  void EmptyLines(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      BeginLine({});
+      EndLine(false);
+    }
+  }
 
  private:
   static std::size_t MostSizeOf(std::string_view line) { return line.size() + MostMarksIn(line); }
@@ -68,12 +74,13 @@ class PageOutput {
  public:
   explicit PageOutput(char* dest) : writer_(dest) {}
 
-  static std::size_t MostSizeOf(std::string_view line) {
+  // The most page text that `lineCount` lines of `bytes` in all can make.
+  static std::size_t MostSizeOf(std::size_t bytes, std::size_t lineCount) {
     using Writer = convert::PageTextWriter;
     constexpr std::size_t kMostPerByte = Writer::kMostPerTextByte +
                                          kMostOpenersPerByte * Writer::kMostPerOpener +
                                          kMostClosersPerByte * Writer::kPerCloser;
-    return kMostPerByte * line.size() + Writer::kPerCloser + Writer::kLineEndSize;
+    return kMostPerByte * bytes + (Writer::kPerCloser + Writer::kLineEndSize) * lineCount;
   }
 
   void BeginLine(std::string_view /*line*/) {}
@@ -82,6 +89,7 @@ class PageOutput {
   void EndLine(bool goesOn) {
     if (!goesOn) writer_.LineEnd();
   }
+  void EmptyLines(std::size_t count) { writer_.LineEnds(count); }
   char* End() const { return writer_.End(); }
 
  private:
@@ -290,11 +298,26 @@ class LineHighlighter {
 
 // Highlights the lines of `scene` into `output`, from what `open` says is open at the start
 // of the first; answers what is open after the last.
+// How many whole empty lines follow one another from line `first` of `scene` on. Each leaves
+// what is open as it is and comes out as its line end alone: a run goes out at once.
+std::size_t EmptyLinesFrom(const convert::LineBuffer& scene, std::size_t first) {
+  const std::size_t whole = scene.size() - (scene.LastLineGoesOn() ? 1 : 0);
+  std::size_t end = first;
+  while (end < whole && scene[end].empty()) ++end;
+  return end - first;
+}
+
 template <typename Output>
 OpenSpans HighlightInto(const HighlighterDefinition& definition, const convert::LineBuffer& scene,
                         OpenSpans open, Output& output) {
   for (std::size_t i = 0; i < scene.size(); ++i) {
     const bool goesOn = scene.LastLineGoesOn() && i + 1 == scene.size();
+    if (!goesOn && !open.blnInLineComment && scene[i].empty()) {
+      const std::size_t count = EmptyLinesFrom(scene, i);
+      output.EmptyLines(count);
+      i += count - 1;
+      continue;
+    }
     output.BeginLine(scene[i]);
     LineHighlighter<Output> highlighter(scene[i], open, definition, output);
     highlighter.Run(goesOn);
@@ -330,9 +353,7 @@ OpenSpans HighlightLines(const HighlighterDefinition& definition, const convert:
 }
 
 std::size_t PageTextBound(const convert::LineBuffer& scene) {
-  std::size_t bound = 0;
-  for (const std::string_view line : scene) bound += PageOutput::MostSizeOf(line);
-  return bound;
+  return PageOutput::MostSizeOf(scene.TextSpan(), scene.size());
 }
 
 WrittenPageLines WritePageLines(const HighlighterDefinition& definition,
