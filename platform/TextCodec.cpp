@@ -229,17 +229,7 @@ DecodedPiece CheckUtf8Piece(std::string_view bytes, bool last) {
   return {static_cast<std::size_t>(p - begin), valid};
 }
 
-bool IsValidUtf8(std::string_view text) {
-  const Byte* p = BytesOf(text);
-  const Byte* end = p + text.size();
-  for (;;) {
-    p = SkipAscii(p, end);
-    if (p == end) return true;
-    std::size_t length = MultiByteSequenceLength(p, end);
-    if (length == 0) return false;
-    p += length;
-  }
-}
+bool IsValidUtf8(std::string_view text) { return CheckUtf8Piece(text, true).valid; }
 
 char32_t NextCodePoint(std::string_view text, std::size_t& pos) {
   if (pos >= text.size()) {
