@@ -26,7 +26,9 @@ std::size_t EndOfWholeLines(std::string_view text, bool atEnd) {
   return last + 1;
 }
 
-bool AllSpaces(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+bool AllSpaces(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
 
 // The file of a scene path, checked as every reader of the program checks it.
 std::string CheckedScenePath(const std::string& path) {

@@ -20,7 +20,8 @@ class SceneReader {
   // Opens the scene file at `strSourcePath`, to be read for `definition`'s highlighter, which
   // must outlive the reader. Raises the file's error: 53 for a missing file or a folder, 70
   // for one that may not be read, ...
-  SceneReader(const std::string& strSourcePath, const modVELMORA::HighlighterDefinition& definition);
+  SceneReader(const std::string& strSourcePath,
+              const modVELMORA::HighlighterDefinition& definition);
 
   enum class ReadResult {
     Lines,      // the batch holds the next lines

@@ -266,7 +266,8 @@ TEST_F(FileSystemObjectTest, TextFileReaderSettlesTheEncodingAheadOfTheText) {
       {std::string("\xFF\xFE" "a\0", 4), 100, false, "a"},
       {megabyte.substr(1) + euro + "y", 1u << 21, false, megabyte.substr(1) + euro + "y"},
       {megabyte + "\xE9", 1u << 21, false, megabyte + "\xC3\xA9"},
-      {megabyte.substr(2) + "\xE2\x82", 1u << 21, false, megabyte.substr(2) + "\xC3\xA2\xE2\x80\x9A"},
+      {megabyte.substr(2) + "\xE2\x82", 1u << 21, false,
+       megabyte.substr(2) + "\xC3\xA2\xE2\x80\x9A"},
   };
   for (const Case& c : cases) {
     const std::string path = folder_.File("ahead.pov");

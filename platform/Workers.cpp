@@ -375,7 +375,7 @@ class Pipeline {
   std::size_t readCount_ GUARDED_BY(mutex_) = 0;    // items read so far
   std::size_t end_ GUARDED_BY(mutex_) = kNotKnown;  // the number of items, once all are read
   std::size_t nextToWork_ GUARDED_BY(mutex_) = 0;
-  std::size_t settled_ GUARDED_BY(mutex_) = 0;      // where the workers take items in order
+  std::size_t settled_ GUARDED_BY(mutex_) = 0;  // where the workers take items in order
   std::size_t consumed_ GUARDED_BY(mutex_) = 0;
   std::atomic<std::size_t> consumedSoFar_ = 0;      // consumed_, for a worker waiting awake
   std::size_t freedUntold_ GUARDED_BY(mutex_) = 0;  // slots the workers freed, reader not woken
