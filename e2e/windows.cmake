@@ -51,7 +51,7 @@ set_property(TEST WindowsE2E.UnpackedZipConvertsItsSampleScene APPEND PROPERTY
 
 if(TARGET velmora)
   # Reads the window's client area, its source box and a message box's text as the system
-  # reports them.
+  # reports them, and what a console shows.
   add_executable(velmora_win32_probe win32_probe.cpp)
   set(velmora_windows_window_e2e bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_window_e2e.sh
       $<TARGET_FILE:velmora> $<TARGET_FILE:velmora_win32_probe>
@@ -60,8 +60,11 @@ if(TARGET velmora)
     COMMAND ${velmora_windows_window_e2e} convert)
   add_test(NAME WindowsE2E.DuringALongRunTheWindowDropsInputAndFileExitEnds
     COMMAND ${velmora_windows_window_e2e} long-run)
+  add_test(NAME WindowsE2E.ConsoleShowsEveryCharacterAndTheWindowProgramsTextsShowInABox
+    COMMAND ${velmora_windows_window_e2e} texts $<TARGET_FILE:velmora-convert>)
   set_tests_properties(
     WindowsE2E.WindowMeasuresConvertsShowsAFailureBoxAndEndsWithEsc
     WindowsE2E.DuringALongRunTheWindowDropsInputAndFileExitEnds
+    WindowsE2E.ConsoleShowsEveryCharacterAndTheWindowProgramsTextsShowInABox
     PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS "windows;window;e2e")
 endif()

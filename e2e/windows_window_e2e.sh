@@ -12,6 +12,10 @@
 #       large scene keys typed and clicks are dropped; File, Exit (Alt+F, X) during a second
 #       run ends the program at once with status 0, keeps the earlier page and leaves no
 #       temporary file.
+#   windows_window_e2e.sh VELMORA_EXE PROBE_EXE SAMPLE_SCENE texts CONVERT_EXE   on a console
+#       of code page 437, the converter's error lines and its help (/?) show every character;
+#       the window program, which has no standard streams there, shows its help (--help, /?)
+#       and its refusal of two scenes in a box titled VELMORA, and ends with 0 and 2.
 # Wine runs in a prefix of the test's own, whose graphical services use the virtual display.
 # Exit status 77 (skipped) when Wine, Xvfb, xdotool or xwininfo is missing (long-run: or
 # taskset).
@@ -21,6 +25,7 @@ velmora=$1
 probe=$2
 sample=$3
 mode=$4
+convert_exe=${5:-}
 wine_sh="$(cd "$(dirname "$0")/.." && pwd)/cmake/wine.sh"
 
 source "$(dirname "$0")/window_tests.sh"
@@ -151,8 +156,53 @@ run_long_run() {
   echo "passed: input dropped during the run, File, Exit during the next ended it with status 0"
 }
 
+# Runs velmora.exe with ARGUMENT..., expects a box titled VELMORA whose text starts with
+# TEXT, presses Enter on it and expects the exit status STATUS.
+expect_box() {
+  local status=$1 text=$2 shown
+  shift 2
+  run_in_background sh "$wine_sh" "$prefix" "$work/program/velmora.exe" "$@" >"$work/velmora.log" 2>&1
+  velmora_pid=$last_pid
+  wait_for xdotool search --onlyvisible --name '^VELMORA$' || fail "velmora.exe $* showed no box"
+  shown=$(probe text VELMORA)
+  [[ "$shown" == "$text"* ]] || fail "velmora.exe $*: the box says '$shown'"
+  xdotool key --window "$(xdotool search --onlyvisible --name '^VELMORA$' | head -n 1)" Return
+  wait_for_exit
+  [ "$velmora_status" = "$status" ] || fail "velmora.exe $* ended with $velmora_status, not $status"
+}
+
+# Runs the converter with ARGUMENT... on a console of code page 437 and expects the exit
+# status STATUS and the line LINE among those the console shows.
+expect_console_line() {
+  local status=$1 line=$2 shown actual
+  shift 2
+  shown=$(cd "$work/scenes" && probe console "$(windows_path "$convert_exe")" "$@") &&
+    actual=0 || actual=$?
+  grep -qxF "$line" <<<"$shown" ||
+    fail "velmora-convert $* on a console shows '$shown', not the line '$line'"
+  [ "$actual" = "$status" ] || fail "velmora-convert $* ended with $actual, not $status"
+}
+
+run_texts() {
+  start_display
+  in_wine --start
+  mkdir -p "$work/program" "$work/scenes"
+  cp "$velmora" "$convert_exe" "$work/program/"
+  convert_exe="$work/program/$(basename "$convert_exe")"
+  expect_console_line 1 "velmora-convert: café → 日本.pov: File not found (error 53)" "café → 日本.pov"
+  expect_console_line 0 "Usage: velmora-convert [OPTION]... SCENE..." "/?"
+  expect_console_line 0 '                     the scenes; a SCENE given with ".." or a full path lands' "/?"
+
+  local usage="Usage: velmora [SCENE]"
+  expect_box 2 "$(printf 'velmora: unknown arguments\n%s' "$usage")" a.pov b.pov
+  expect_box 0 "$usage" --help
+  expect_box 0 "$usage" "/?"
+  echo "passed: every character on a console, /? shows the help, the window program's texts in a box"
+}
+
 case "$mode" in
   convert) run_convert ;;
   long-run) run_long_run ;;
+  texts) run_texts ;;
   *) fail "unknown mode '$mode'" ;;
 esac

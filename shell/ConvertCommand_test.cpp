@@ -61,6 +61,11 @@ TEST_F(ConvertCommandTest, HelpPrintsTheUsage) {
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_EQ(out_.str().rfind("Usage: velmora-convert [OPTION]... SCENE...", 0), 0u);
   EXPECT_TRUE(err_.str().empty());
+  // A Windows path has no one root to start from.
+  const std::string fullPathScene = testsupport::kOnWindows
+                                        ? "a SCENE given with \"..\" or a full path lands\n"
+                                        : "a SCENE given with \"..\" or from \"/\" lands in DIR\n";
+  EXPECT_NE(out_.str().find(fullPathScene), std::string::npos) << out_.str();
 }
 
 TEST_F(ConvertCommandTest, HelpOrVersionThatCannotBeWrittenFailsWithStatusOne) {

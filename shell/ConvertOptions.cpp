@@ -8,15 +8,25 @@
 namespace shell {
 namespace {
 
-constexpr std::string_view kUsage =
+// How the help names a scene given by its full path: Windows has no one root folder.
+#ifdef _WIN32
+constexpr std::string_view kFullPathScenes =
+    "                     the scenes; a SCENE given with \"..\" or a full path lands\n"
+    "                     in DIR\n";
+#else
+constexpr std::string_view kFullPathScenes =
+    "                     the scenes; a SCENE given with \"..\" or from \"/\" lands in DIR\n";
+#endif
+
+constexpr std::string_view kUsageHead =
     "Usage: velmora-convert [OPTION]... SCENE...\n"
     "Writes each POV-Ray SCENE as a highlighted XHTML page, SCENE.html beside it.\n"
     "\n"
     "  --style=HREF       stylesheet the pages link to (default \"velmora.css\";\n"
     "                     --style= writes no link)\n"
     "  --output=PAGE      the page to write, with a single SCENE only\n"
-    "  --output-dir=DIR   write the pages under DIR, keeping the relative folders of\n"
-    "                     the scenes; a SCENE given with \"..\" or from \"/\" lands in DIR\n"
+    "  --output-dir=DIR   write the pages under DIR, keeping the relative folders of\n";
+constexpr std::string_view kUsageTail =
     "  --recursive        a folder SCENE stands for every .pov and .inc file under it\n"
     "  --copy-stylesheet  copy velmora.css into each folder that receives pages and has\n"
     "                     none\n"
@@ -84,7 +94,9 @@ ParsedConvertOptions ParseConvertOptions(const std::vector<std::string>& args) {
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+    if (!optionsEnded && arg == platform::kSystemHelpOption) {
+      options.help = true;
+    } else if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
       AddScenes(options.scenes, arg);
     } else if (arg == "--") {
       optionsEnded = true;
@@ -108,7 +120,11 @@ ParsedConvertOptions ParseConvertOptions(const std::vector<std::string>& args) {
   return result;
 }
 
-std::string_view ConvertUsage() { return kUsage; }
+std::string_view ConvertUsage() {
+  static const std::string usage =
+      std::string(kUsageHead) + std::string(kFullPathScenes) + std::string(kUsageTail);
+  return usage;
+}
 
 bool IsUnmatchedPattern(std::string_view scene) {
   return platform::kProgramExpandsWildcards && platform::HasWildcards(scene);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/CommandLine.h"
+#include "testsupport/TestSupport.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ TEST(ConvertOptions, ScenesKeepTheirOrderAndDoubleDashEndsTheOptions) {
        false},
       {{"--copy-stylesheet", "-", "", "x"}, {"-", "", "x"}, false, true},
       {{"a.pov", "--", "--"}, {"a.pov", "--"}, false, false},
+      {{"--", "/?"}, {"/?"}, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -110,6 +112,8 @@ TEST(ConvertOptions, HelpAndVersionNeedNeitherASceneNorOptionsThatGoTogether) {
       {{"--version"}, false, true},
       {{"--version", "--output", "page.html", "a.pov", "b.pov"}, false, true},
       {{"--copy-stylesheet", "--style=site.css", "--help"}, true, false},
+      // Windows programs are asked for their help so; elsewhere it is a path.
+      {{"/?"}, testsupport::kOnWindows, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

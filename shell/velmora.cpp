@@ -1,6 +1,8 @@
 // velmora: the desktop program. Start-up loads the word lists and checks the stylesheet
 // before any window exists; a failure there is shown in one box and ends the program. The
 // window is the form over the system's view: Windows' own controls there, Qt's elsewhere.
+// The help, the version and a wrong command line go to the standard streams, or on Windows,
+// where the program has none, in a box.
 //   velmora [SCENE]   the window; with SCENE, that scene in its source box
 #include <iostream>
 #include <string>
@@ -35,6 +37,7 @@ namespace {
 
 constexpr int kStartUpFailedStatus = 1;
 constexpr int kWrongCommandLineStatus = 2;
+constexpr const char* kBoxTitle = "VELMORA";
 
 constexpr std::string_view kUsage =
     "Usage: velmora [SCENE]\n"
@@ -51,12 +54,24 @@ std::string StartUpFailureText(const platform::Error& error) {
 }
 
 bool AsksHelpOrVersion(const std::vector<std::string>& args) {
-  return args.size() == 1 && (args[0] == "--help" || args[0] == "--version");
+  return args.size() == 1 &&
+         (args[0] == "--help" || args[0] == platform::kSystemHelpOption || args[0] == "--version");
+}
+
+// Shows `text` on `stream`, or in a box where the program has no standard streams that a
+// person sees; answers `status`.
+int ShowText(std::ostream& stream, std::string_view text, int status) {
+  if (platform::kWindowProgramsHaveStandardStreams) {
+    stream << text;
+  } else {
+    SystemMsgBox(nullptr).Show(kBoxTitle,
+                               std::string(text.substr(0, text.find_last_not_of('\n') + 1)));
+  }
+  return status;
 }
 
 int AnswerHelpOrVersion(const std::vector<std::string>& args) {
-  std::cout << (args[0] == "--help" ? kUsage : "velmora " VELMORA_VERSION "\n");
-  return 0;
+  return ShowText(std::cout, args[0] == "--version" ? "velmora " VELMORA_VERSION "\n" : kUsage, 0);
 }
 
 bool WrongCommandLine(const std::vector<std::string>& args) {
@@ -65,13 +80,13 @@ bool WrongCommandLine(const std::vector<std::string>& args) {
 
 int RunWindow(const std::vector<std::string>& args) {
   if (WrongCommandLine(args)) {
-    std::cerr << "velmora: unknown arguments\n" << kUsage;
-    return kWrongCommandLineStatus;
+    return ShowText(std::cerr, "velmora: unknown arguments\n" + std::string(kUsage),
+                    kWrongCommandLineStatus);
   }
   try {
     modMain::Main();
   } catch (const platform::Error& error) {
-    SystemMsgBox(nullptr).Show("VELMORA", StartUpFailureText(error));
+    SystemMsgBox(nullptr).Show(kBoxTitle, StartUpFailureText(error));
     return kStartUpFailedStatus;
   }
   // Live until the program ends: through ExitProgram, or when the window is closed.
