@@ -438,7 +438,7 @@ TEST_F(ConvertProgramTest, NonAsciiNamesWorkForSceneProgramFolderPageAndStyleShe
   }
   EXPECT_EQ(testsupport::FileNames(program),
             (std::set<std::string>{"keywords.txt", "operators.txt", "velmora.css",
-                                   platform::Utf8Of(exe.filename())}));
+                                   "velmora-site.css", platform::Utf8Of(exe.filename())}));
 
   const std::string page = "Seite → 日本.html";
   outcome = testsupport::RunProgram(exe, {"--output", page, scenes[2]}, work_.Path());
@@ -814,7 +814,8 @@ TEST_F(ConvertProgramTest, WithoutAProcessTableStartUpFailsWith76AndWritesNothin
   outcome = Convert({"defaults"}, {.exe = VELMORA_DEFAULTS_EXE, .prepare = HideProcessTable});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(testsupport::FileNames(Work("defaults")),
-            (std::set<std::string>{"keywords.txt", "operators.txt", "velmora.css"}));
+            (std::set<std::string>{"keywords.txt", "operators.txt", "velmora.css",
+                                   "velmora-site.css"}));
 #endif
 }
 
@@ -1149,7 +1150,7 @@ TEST_F(ConvertProgramTest, CopyStylesheetFillsEachPageFolderOnceAndKeepsAnExisti
       {"--copy-stylesheet", "--output-dir", "site", "a.pov", "b.pov", "sub/c.pov", "kept/d.pov"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const std::string styleSheet = ReadBytes(programFolder_.File("velmora.css"));
-  EXPECT_EQ(styleSheet.size(), 582u);
+  EXPECT_EQ(styleSheet.size(), 580u);
   EXPECT_EQ(ReadBytes(Work("site/velmora.css")), styleSheet);
   EXPECT_EQ(ReadBytes(Work("site/sub/velmora.css")), styleSheet);
   EXPECT_EQ(ReadBytes(Work("site/kept/velmora.css")), "pre { color: red }\r\n");
