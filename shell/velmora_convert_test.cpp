@@ -1175,6 +1175,43 @@ TEST_F(ConvertProgramTest, CopyStylesheetNeedsPagesThatLinkIt) {
   EXPECT_EQ(FilesUnder(work_.Path()), std::set<std::string>{"a.pov"});
 }
 
+// A site written into a folder among its own scenes, of names that need escaping: every page
+// titled with its path, its lines anchored, linking the one site stylesheet at the root; run
+// again, it takes none of its own files as scenes and keeps an edited stylesheet.
+TEST_F(ConvertProgramTest, SiteIsWrittenAmongItsScenesAndRunAgainTheSame) {
+  const std::string odd = "odd <&\"> d\xC3\xAEr";
+  for (const std::string& scene : {std::string("scenes/a.pov"), "scenes/" + odd + "/\xE6\x97\xA5 x.inc"}) {
+    fs::create_directories(fs::path(Work(scene)).parent_path());
+    WriteBytes(Work(scene), kSceneBlock);
+  }
+  const std::set<std::string> site = {"velmora-site.css", "scenes/a.pov.html",
+                                      "scenes/" + odd + "/\xE6\x97\xA5 x.inc.html"};
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    Outcome outcome = Convert({"--site=scenes/site", "scenes"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(FilesUnder(Work("scenes/site")), site);
+    const std::vector<std::string> lines =
+        testsupport::PageLines(ReadBytes(Work("scenes/site/scenes/" + odd + "/\xE6\x97\xA5 x.inc.html")));
+    EXPECT_EQ(lines.at(5), R"(<link rel="stylesheet" href="../../velmora-site.css" type="text/css">)");
+    EXPECT_EQ(lines.at(6), "<title>scenes/odd &lt;&amp;&quot;&gt; d\xEEr/&#26085; x.inc</title>");
+    EXPECT_TRUE(lines.at(10).starts_with(R"(<a class="line" id="L1" href="#L1"></a>)"))
+        << lines.at(10);
+    if (run == 0) {
+      EXPECT_EQ(ReadBytes(Work("scenes/site/velmora-site.css")),
+                ReadBytes(programFolder_.File("velmora-site.css")));
+      WriteBytes(Work("scenes/site/velmora-site.css"), "pre { color: red }\r\n");
+    } else {
+      EXPECT_EQ(ReadBytes(Work("scenes/site/velmora-site.css")), "pre { color: red }\r\n");
+    }
+  }
+  // With a stylesheet of one's own the pages link that, and no site stylesheet is copied.
+  ASSERT_EQ(Convert({"--site", "other", "--style=mine.css", "scenes/a.pov"}).status, 0);
+  EXPECT_EQ(FilesUnder(Work("other")), std::set<std::string>{"scenes/a.pov.html"});
+  EXPECT_EQ(testsupport::PageLines(ReadBytes(Work("other/scenes/a.pov.html"))).at(5),
+            R"(<link rel="stylesheet" href="mine.css" type="text/css">)");
+}
+
 TEST_F(ConvertProgramTest, VersionIsTheProjectsVersion) {
   Outcome outcome = Convert({"--version"});
   EXPECT_EQ(outcome.status, 0);
