@@ -131,8 +131,8 @@ TEST_F(ConversionRunTest, LineAnchorsNumberEveryLineWhateverTheBatches) {
   scene += "caf\xE9\r\n";
   const std::vector<std::string> plain = testsupport::PageLines(Convert(scene));
   const convert::PageLayout layout{.title = "site/a.pov", .lineAnchors = true};
-  for (convert::ConversionPolicy policy : {Batches(1 << 20, 0), Batches(300, 0), Batches(300, 3),
-                                           Batches(64, 6)}) {
+  for (convert::ConversionPolicy policy :
+       {Batches(1 << 20, 0), Batches(300, 0), Batches(300, 3), Batches(64, 6)}) {
     policy.encodingAheadBytes = 0;
     SCOPED_TRACE(std::to_string(policy.batchBytes) + " bytes a batch, " +
                  std::to_string(policy.pipeline.workers) + " workers");

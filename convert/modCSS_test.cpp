@@ -1,10 +1,11 @@
 #include "convert/modCSS.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <map>
 #include <numbers>
 #include <regex>
@@ -128,10 +129,11 @@ double Ciede2000(const Lab& one, const Lab& two) {
   const double dH = 2 * std::sqrt(c1 * c2) * std::sin(Radians(dh / 2));
   const double lMean = (one.l + two.l) / 2, cMean = (c1 + c2) / 2;
   double hMean = h1 + h2;
-  if (c1 * c2 != 0) hMean = std::abs(h1 - h2) > 180 ? (h1 + h2 + (h1 + h2 < 360 ? 360 : -360)) / 2
-                                                    : (h1 + h2) / 2;
+  if (c1 * c2 != 0)
+    hMean = std::abs(h1 - h2) > 180 ? (h1 + h2 + (h1 + h2 < 360 ? 360 : -360)) / 2 : (h1 + h2) / 2;
   const double t = 1 - 0.17 * std::cos(Radians(hMean - 30)) + 0.24 * std::cos(Radians(2 * hMean)) +
-                   0.32 * std::cos(Radians(3 * hMean + 6)) - 0.20 * std::cos(Radians(4 * hMean - 63));
+                   0.32 * std::cos(Radians(3 * hMean + 6)) -
+                   0.20 * std::cos(Radians(4 * hMean - 63));
   const double rotation = 30 * std::exp(-std::pow((hMean - 275) / 25, 2));
   const double cMean7 = std::pow(cMean, 7);
   const double rC = 2 * std::sqrt(cMean7 / (cMean7 + std::pow(25.0, 7)));
@@ -253,9 +255,9 @@ TEST(CreateSiteStyleSheet, EveryClassReadsAndStandsApartInLightAndDark) {
       return colour::LabOf(colour::Simulate(deficiency, colour::FromHex(colours[name])));
     };
     const auto look = [&](const std::string& name) {
-      return name == "text" ? std::string("normal normal")
-                            : css.Property(name, "font-weight") + " " +
-                                  css.Property(name, "font-style");
+      return name == "text"
+                 ? std::string("normal normal")
+                 : css.Property(name, "font-weight") + " " + css.Property(name, "font-style");
     };
     for (const auto& [one, ignored] : colours) {
       for (const auto& [two, alsoIgnored] : colours) {

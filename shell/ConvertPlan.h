@@ -16,17 +16,17 @@ namespace shell {
 struct ConvertJob {
   std::string scene;
   std::string page;
-  std::string style;            // the stylesheet reference the page links
-  std::string title;            // the page's title; the default one when empty
-  std::string folder;           // the page's folder, "." for the current one
+  std::string style;   // the stylesheet reference the page links
+  std::string title;   // the page's title; the default one when empty
+  std::string folder;  // the page's folder, "." for the current one
   // The stylesheet the page's run may copy: velmora.css in that folder, or velmora-site.css
   // at the output folder's root for a page that links that one.
   std::string styleSheet;
   std::string_view styleSheetFile;  // the program folder's file copied to `styleSheet`
   bool makeFolder = false;          // the folder is made before the page is written
-  bool copyStyleSheet = false;  // the stylesheet is copied there once a page is written
-  bool lineAnchors = false;     // each line of the page begins with its anchor
-  bool pageByDefault = false;   // the page beside its scene: neither --output nor --output-dir
+  bool copyStyleSheet = false;      // the stylesheet is copied there once a page is written
+  bool lineAnchors = false;         // each line of the page begins with its anchor
+  bool pageByDefault = false;       // the page beside its scene: neither --output nor --output-dir
   std::optional<platform::Error> refusal;  // why the page may not be written: the job's failure
 };
 

@@ -209,10 +209,10 @@ TEST_F(RecursivePlanTest, TheSiteInsideAFolderOfScenesIsLeftOut) {
     std::string site;
     std::vector<std::string> found;
   } cases[] = {
-      {"scenes/site", Found({"Z.Inc", "a.inc", "b.POV", "folder.pov/inner.pov", "sub/c.pov",
-                             "sub/deeper/d.pov"})},
-      {"scenes/sub/deeper", Found({"Z.Inc", "a.inc", "b.POV", "folder.pov/inner.pov",
-                                   "sub/c.pov"})},
+      {"scenes/site",
+       Found({"Z.Inc", "a.inc", "b.POV", "folder.pov/inner.pov", "sub/c.pov", "sub/deeper/d.pov"})},
+      {"scenes/sub/deeper",
+       Found({"Z.Inc", "a.inc", "b.POV", "folder.pov/inner.pov", "sub/c.pov"})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.site);
@@ -224,7 +224,8 @@ TEST_F(RecursivePlanTest, TheSiteInsideAFolderOfScenesIsLeftOut) {
     // Without --site an output folder is searched like any other.
     options_.site.reset();
     const std::vector<std::string> scenes = ScenesOf(shell::PlanConversions(options_));
-    EXPECT_NE(std::find(scenes.begin(), scenes.end(), Root() + Native("/" + c.site.substr(7) + "/left.pov")),
+    EXPECT_NE(std::find(scenes.begin(), scenes.end(),
+                        Root() + Native("/" + c.site.substr(7) + "/left.pov")),
               scenes.end());
     fs::remove(left);
   }

@@ -813,9 +813,9 @@ TEST_F(ConvertProgramTest, WithoutAProcessTableStartUpFailsWith76AndWritesNothin
   fs::create_directory(Work("defaults"));
   outcome = Convert({"defaults"}, {.exe = VELMORA_DEFAULTS_EXE, .prepare = HideProcessTable});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(testsupport::FileNames(Work("defaults")),
-            (std::set<std::string>{"keywords.txt", "operators.txt", "velmora.css",
-                                   "velmora-site.css"}));
+  EXPECT_EQ(
+      testsupport::FileNames(Work("defaults")),
+      (std::set<std::string>{"keywords.txt", "operators.txt", "velmora.css", "velmora-site.css"}));
 #endif
 }
 
@@ -1180,7 +1180,8 @@ TEST_F(ConvertProgramTest, CopyStylesheetNeedsPagesThatLinkIt) {
 // again, it takes none of its own files as scenes and keeps an edited stylesheet.
 TEST_F(ConvertProgramTest, SiteIsWrittenAmongItsScenesAndRunAgainTheSame) {
   const std::string odd = "odd <&\"> d\xC3\xAEr";
-  for (const std::string& scene : {std::string("scenes/a.pov"), "scenes/" + odd + "/\xE6\x97\xA5 x.inc"}) {
+  for (const std::string& scene :
+       {std::string("scenes/a.pov"), "scenes/" + odd + "/\xE6\x97\xA5 x.inc"}) {
     fs::create_directories(fs::path(Work(scene)).parent_path());
     WriteBytes(Work(scene), kSceneBlock);
   }
@@ -1191,9 +1192,10 @@ TEST_F(ConvertProgramTest, SiteIsWrittenAmongItsScenesAndRunAgainTheSame) {
     Outcome outcome = Convert({"--site=scenes/site", "scenes"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(FilesUnder(Work("scenes/site")), site);
-    const std::vector<std::string> lines =
-        testsupport::PageLines(ReadBytes(Work("scenes/site/scenes/" + odd + "/\xE6\x97\xA5 x.inc.html")));
-    EXPECT_EQ(lines.at(5), R"(<link rel="stylesheet" href="../../velmora-site.css" type="text/css">)");
+    const std::vector<std::string> lines = testsupport::PageLines(
+        ReadBytes(Work("scenes/site/scenes/" + odd + "/\xE6\x97\xA5 x.inc.html")));
+    EXPECT_EQ(lines.at(5),
+              R"(<link rel="stylesheet" href="../../velmora-site.css" type="text/css">)");
     EXPECT_EQ(lines.at(6), "<title>scenes/odd &lt;&amp;&quot;&gt; d\xEEr/&#26085; x.inc</title>");
     EXPECT_TRUE(lines.at(10).starts_with(R"(<a class="line" id="L1" href="#L1"></a>)"))
         << lines.at(10);

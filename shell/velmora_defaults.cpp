@@ -1,6 +1,6 @@
 // velmora-defaults FOLDER: writes the default keywords.txt, operators.txt, velmora.css and
-// velmora-site.css into FOLDER with the programs' own writers, so that what ships beside the programs is
-// byte for byte what a first start would write.
+// velmora-site.css into FOLDER with the programs' own writers, so that what ships beside the
+// programs is byte for byte what a first start would write.
 #include <iostream>
 #include <string>
 #include <vector>
