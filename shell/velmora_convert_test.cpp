@@ -983,7 +983,8 @@ std::set<std::string> FilesUnder(const fs::path& root) {
   std::set<std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_directory() || entry.is_symlink()) {
-      files.insert(entry.path().lexically_relative(root).generic_string());
+      const std::u8string name = entry.path().lexically_relative(root).generic_u8string();
+      files.insert(std::string(name.begin(), name.end()));
     }
   }
   return files;
@@ -1179,10 +1180,13 @@ TEST_F(ConvertProgramTest, CopyStylesheetNeedsPagesThatLinkIt) {
 // titled with its path, its lines anchored, linking the one site stylesheet at the root; run
 // again, it takes none of its own files as scenes and keeps an edited stylesheet.
 TEST_F(ConvertProgramTest, SiteIsWrittenAmongItsScenesAndRunAgainTheSame) {
-  const std::string odd = "odd <&\"> d\xC3\xAEr";
+  // Windows takes no "<", ">" or '"' in a name.
+  const std::string odd = testsupport::kOnWindows ? "odd & d\xC3\xAEr" : "odd <&\"> d\xC3\xAEr";
+  const std::string oddTitle =
+      testsupport::kOnWindows ? "odd &amp; d\xEEr" : "odd &lt;&amp;&quot;&gt; d\xEEr";
   for (const std::string& scene :
        {std::string("scenes/a.pov"), "scenes/" + odd + "/\xE6\x97\xA5 x.inc"}) {
-    fs::create_directories(fs::path(Work(scene)).parent_path());
+    fs::create_directories(platform::PathOf(Work(scene)).parent_path());
     WriteBytes(Work(scene), kSceneBlock);
   }
   const std::set<std::string> site = {"velmora-site.css", "scenes/a.pov.html",
@@ -1191,12 +1195,12 @@ TEST_F(ConvertProgramTest, SiteIsWrittenAmongItsScenesAndRunAgainTheSame) {
     SCOPED_TRACE(run);
     Outcome outcome = Convert({"--site=scenes/site", "scenes"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(FilesUnder(Work("scenes/site")), site);
+    EXPECT_EQ(FilesUnder(platform::PathOf(Work("scenes/site"))), site);
     const std::vector<std::string> lines = testsupport::PageLines(
         ReadBytes(Work("scenes/site/scenes/" + odd + "/\xE6\x97\xA5 x.inc.html")));
     EXPECT_EQ(lines.at(5),
               R"(<link rel="stylesheet" href="../../velmora-site.css" type="text/css">)");
-    EXPECT_EQ(lines.at(6), "<title>scenes/odd &lt;&amp;&quot;&gt; d\xEEr/&#26085; x.inc</title>");
+    EXPECT_EQ(lines.at(6), "<title>scenes/" + oddTitle + "/&#26085; x.inc</title>");
     EXPECT_TRUE(lines.at(10).starts_with(R"(<a class="line" id="L1" href="#L1"></a>)"))
         << lines.at(10);
     if (run == 0) {
