@@ -2,7 +2,7 @@
 # of project(). On Windows the layout is flat, as in the ZIP: the program beside its default
 # files, the sample scene and a short README.txt. Elsewhere PREFIX/lib/velmora is the program
 # folder: both programs beside their default files, so that an installed program finds all
-# three and never writes there; PREFIX/bin links to the programs (the program folder is where
+# four and never writes there; PREFIX/bin links to the programs (the program folder is where
 # a link points). The sample scene is documentation there, not part of the program folder:
 # an installed window finds no sample and so proposes no page in a folder the user may not
 # write.
@@ -16,14 +16,15 @@ set(CPACK_STRIP_FILES ON)
 # build is a cross build, so that no second copy of their text exists.
 set(velmora_defaults_dir ${CMAKE_BINARY_DIR}/defaults)
 set(velmora_default_files ${velmora_defaults_dir}/keywords.txt
-    ${velmora_defaults_dir}/operators.txt ${velmora_defaults_dir}/velmora.css)
+    ${velmora_defaults_dir}/operators.txt ${velmora_defaults_dir}/velmora.css
+    ${velmora_defaults_dir}/velmora-site.css)
 file(MAKE_DIRECTORY ${velmora_defaults_dir})
 add_custom_command(OUTPUT ${velmora_default_files}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${velmora_default_files}
   COMMAND velmora-defaults .
   WORKING_DIRECTORY ${velmora_defaults_dir}
   DEPENDS velmora-defaults
-  COMMENT "Writing the default keywords.txt, operators.txt and velmora.css")
+  COMMENT "Writing the default keywords.txt, operators.txt, velmora.css and velmora-site.css")
 add_custom_target(velmora_default_files ALL DEPENDS ${velmora_default_files})
 
 if(WIN32)

@@ -64,10 +64,34 @@ struct LineBatch {
   }
 };
 
+// The page text of the batches on its way into the page, in order: as it is, or with an
+// anchor at the start of each line when the page has them, which is settled once a page.
+class BodyWriter {
+ public:
+  BodyWriter(platform::TextOutputFile& page, bool lineAnchors) : page_(page) {
+    if (lineAnchors) anchors_.emplace();
+  }
+
+  void Write(std::string_view pageText) {
+    if (!anchors_) {
+      page_.Write(pageText);
+      return;
+    }
+    anchored_.clear();
+    anchors_->Append(anchored_, pageText);
+    page_.Write(anchored_);
+  }
+
+ private:
+  platform::TextOutputFile& page_;
+  std::optional<LineAnchors> anchors_;
+  std::string anchored_;  // the page text with its anchors, its memory kept for the next batch
+};
+
 // Streams the scene into the page between its head and tail; false when the scene turned
 // out not to be UTF-8, so that the page must be begun again.
 bool WriteBody(const modVELMORA::HighlighterDefinition& definition, modFileIO::SceneReader& scene,
-               platform::TextOutputFile& page, std::size_t batchBytes,
+               BodyWriter page, std::size_t batchBytes,
                const platform::PipelineSettings& pipeline) {
   std::vector<LineBatch> batches(pipeline.slotCount);
   std::atomic<bool> startOver = false;
@@ -105,7 +129,7 @@ bool WriteBody(const modVELMORA::HighlighterDefinition& definition, modFileIO::S
 
 void ConvertScene(const wordlists::WordLists& lists, const std::string& strSource,
                   const std::string& strTarget, const std::string& strStyle,
-                  const ConversionPolicy& policy) {
+                  const ConversionPolicy& policy, const PageLayout& layout) {
   const modVELMORA::HighlighterDefinition definition(lists);
   modFileIO::SceneReader scene(strSource, definition);
   try {
@@ -118,10 +142,13 @@ void ConvertScene(const wordlists::WordLists& lists, const std::string& strSourc
     for (;;) {
       platform::TextOutputFile page(strTarget, ownScene, policy.writeback);
       std::string text;
-      AppendPageHead(text, strStyle);
+      AppendPageHead(text, strStyle, layout.title);
       page.Write(text);
       try {
-        if (!WriteBody(definition, scene, page, policy.batchBytes, pipeline)) continue;
+        if (!WriteBody(definition, scene, BodyWriter(page, layout.lineAnchors), policy.batchBytes,
+                       pipeline)) {
+          continue;
+        }
       } catch (...) {
         if (!pipeline.UsesThreads() || !platform::HandlingShortOfMemory()) throw;
         pipeline = {};

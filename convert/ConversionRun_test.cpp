@@ -118,6 +118,43 @@ TEST_F(ConversionRunTest, EveryPolicyGivesTheSamePage) {
   }
 }
 
+// A page with anchors is the page without them, each line begun by its anchor, however the
+// run splits the scene into batches, and titled as it is told.
+TEST_F(ConversionRunTest, LineAnchorsNumberEveryLineWhateverTheBatches) {
+  std::string scene;
+  for (int i = 0; i < 700; ++i) {
+    scene += "/* \"" + std::to_string(i) + "\r\n */ sphere { <" + std::to_string(i) + ", 1> }\r\n";
+    if (i % 100 == 0) scene += "\n\n" + std::string(3000, 'x') + "\r";
+  }
+  // Met only once the page is begun, as it is not read through first: the page is begun
+  // again, its lines counted from 1 again.
+  scene += "caf\xE9\r\n";
+  const std::vector<std::string> plain = testsupport::PageLines(Convert(scene));
+  const convert::PageLayout layout{.title = "site/a.pov", .lineAnchors = true};
+  for (convert::ConversionPolicy policy :
+       {Batches(1 << 20, 0), Batches(300, 0), Batches(300, 3), Batches(64, 6)}) {
+    policy.encodingAheadBytes = 0;
+    SCOPED_TRACE(std::to_string(policy.batchBytes) + " bytes a batch, " +
+                 std::to_string(policy.pipeline.workers) + " workers");
+    WriteBytes(Scene(), scene);
+    convert::ConvertScene(testsupport::DefaultLists(), Scene(), Page(), "velmora.css", policy,
+                          layout);
+    const std::vector<std::string> anchored = testsupport::PageLines(ReadBytes(Page()));
+    ASSERT_EQ(anchored.size(), plain.size());
+    EXPECT_EQ(anchored[6], "<title>site/a.pov</title>");
+    const std::size_t firstLine = 10, lastLine = plain.size() - 3;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      std::string expected = plain[i];
+      if (i == 6) continue;
+      if (i >= firstLine && i < lastLine) {
+        const std::string n = std::to_string(i - firstLine + 1);
+        expected = R"(<a class="line" id="L)" + n + R"(" href="#L)" + n + R"("></a>)" + expected;
+      }
+      ASSERT_EQ(anchored[i], expected) << "page line " << i;
+    }
+  }
+}
+
 // The first byte that is no UTF-8 comes after many batches: read through ahead, or else met
 // after they were written and the page begun again, the page holds the Windows-1252 reading
 // alone.

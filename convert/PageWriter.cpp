@@ -22,7 +22,12 @@ constexpr std::string_view kPrologue[] = {
 };
 constexpr std::string_view kLinkStart = R"(<link rel="stylesheet" href=")";
 constexpr std::string_view kLinkEnd = R"(" type="text/css">)";
-constexpr std::string_view kHeadEnd[] = {"<title>Title</title>", "</head>", "<body>", "<pre>"};
+constexpr std::string_view kTitleStart = "<title>";
+constexpr std::string_view kTitleEnd = "</title>";
+constexpr std::string_view kHeadEnd[] = {"</head>", "<body>", "<pre>"};
+constexpr std::string_view kAnchorStart = R"(<a class="line" id="L)";
+constexpr std::string_view kAnchorMiddle = R"(" href="#L)";
+constexpr std::string_view kAnchorEnd = R"("></a>)";
 constexpr std::string_view kEpilogue[] = {"</pre>", "</body>", "</html>"};
 
 // The page text of a character beyond ASCII: its Windows-1252 byte, or "&#N;" for one the
@@ -117,6 +122,19 @@ void AppendAttributeValue(std::string& out, std::string_view text) {
   }
 }
 
+// Appends `text` as page text, escaped as in an attribute value (so that it keeps to its
+// line) and encoded for the page's code page; a byte that is no UTF-8 as U+FFFD.
+void AppendText(std::string& out, std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      out.append(AttributeTextOf(text[pos++]));
+    } else {
+      AppendCodePoint(out, platform::NextCodePoint(text, pos));
+    }
+  }
+}
+
 void AppendLines(std::string& out, std::span<const std::string_view> lines) {
   for (std::string_view line : lines) {
     out.append(line);
@@ -132,7 +150,7 @@ char* page_text_detail::WriteCodePoint(std::string_view text, std::size_t& pos,
   return std::copy_n(codePoint.bytes.data(), codePoint.size, dest);
 }
 
-void AppendPageHead(std::string& out, std::string_view styleHref) {
+void AppendPageHead(std::string& out, std::string_view styleHref, std::string_view title) {
   AppendLines(out, kPrologue);
   if (!styleHref.empty()) {
     out.append(kLinkStart);
@@ -140,9 +158,38 @@ void AppendPageHead(std::string& out, std::string_view styleHref) {
     out.append(kLinkEnd);
     out.append(platform::kLineEnd);
   }
+  out.append(kTitleStart);
+  AppendText(out, title);
+  out.append(kTitleEnd);
+  out.append(platform::kLineEnd);
   AppendLines(out, kHeadEnd);
 }
 
 void AppendPageTail(std::string& out) { AppendLines(out, kEpilogue); }
+
+void LineAnchors::Append(std::string& out, std::string_view pageText) {
+  // A line end of page text is always CR LF: no other byte of it is a line feed.
+  while (!pageText.empty()) {
+    if (atLineStart_) AppendAnchor(out);
+    const std::size_t lineFeed = pageText.find('\n');
+    if (lineFeed == std::string_view::npos) {
+      out.append(pageText);
+      return;
+    }
+    out.append(pageText.substr(0, lineFeed + 1));
+    pageText.remove_prefix(lineFeed + 1);
+    atLineStart_ = true;
+  }
+}
+
+void LineAnchors::AppendAnchor(std::string& out) {
+  std::array<char, 20> digits;  // any 64-bit number
+  const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), nextLine_);
+  (void)error;  // the buffer holds any line number
+  const std::string_view number(digits.data(), static_cast<std::size_t>(end - digits.data()));
+  out.append(kAnchorStart).append(number).append(kAnchorMiddle).append(number).append(kAnchorEnd);
+  ++nextLine_;
+  atLineStart_ = false;
+}
 
 }  // namespace convert

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/PageLayout.h"
 #include "convert/modConstants.h"
 #include "platform/TextOutputFile.h"  // kLineEnd
 
@@ -17,8 +18,10 @@ namespace convert {
 
 // Appends the page's lines up to "<pre>", linking the stylesheet `styleHref` (no link line
 // when it is empty; "&", "<", ">", '"' and line ends escaped in it, control bytes, DEL, bytes
-// that are no UTF-8 and leading and trailing spaces percent-encoded).
-void AppendPageHead(std::string& out, std::string_view styleHref);
+// that are no UTF-8 and leading and trailing spaces percent-encoded), titled `title` (its
+// "&", "<", ">", '"' and line ends escaped, encoded as the scene's text is).
+void AppendPageHead(std::string& out, std::string_view styleHref,
+                    std::string_view title = kDefaultTitle);
 
 // Writes page text into room set aside for it: the scene's text with its "&", "<" and ">"
 // escaped and its characters outside Windows-1252 as "&#N;", each span mark as its tag, and
@@ -65,6 +68,23 @@ class PageTextWriter {
 
 // Appends the page's lines from "</pre>" on.
 void AppendPageTail(std::string& out);
+
+// Begins each line of a page's text with its anchor, `<a class="line" id="L12" href="#L12">`
+// with nothing inside: the stylesheet shows the number, so that copying the text copies none.
+// Takes the page text of a scene in order, piece by piece, as it is written; a line gets its
+// anchor once its first byte or line end is there, so the page ends in no anchor of a line
+// that the scene lacks.
+class LineAnchors {
+ public:
+  // Appends `pageText`, the next piece of the page text, to `out` with the anchors.
+  void Append(std::string& out, std::string_view pageText);
+
+ private:
+  void AppendAnchor(std::string& out);
+
+  std::uint64_t nextLine_ = 1;
+  bool atLineStart_ = true;
+};
 
 namespace page_text_detail {
 

@@ -107,6 +107,64 @@ TEST(PageWriterTest, PageLineEscapesSceneTextAndTurnsMarksIntoTags) {
   }
 }
 
+TEST(PageWriterTest, TitleIsTheTextGivenEscapedAndEncodedOnItsLine) {
+  struct Case {
+    std::string title;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"scenes/sub/a.pov", "<title>scenes/sub/a.pov</title>"},
+      {"", "<title></title>"},
+      {R"(odd <&"> dir/x.pov)", "<title>odd &lt;&amp;&quot;&gt; dir/x.pov</title>"},
+      {"</title><script>x</script>", "<title>&lt;/title&gt;&lt;script&gt;x&lt;/script&gt;</title>"},
+      {"caf\xC3\xA9/\xE6\x97\xA5\xE6\x9C\xAC.pov", "<title>caf\xE9/&#26085;&#26412;.pov</title>"},
+      {"a\nb\r.pov", "<title>a&#10;b&#13;.pov</title>"},
+      {"bad \xFF\xC3.pov", "<title>bad &#65533;&#65533;.pov</title>"},
+  };
+  for (const Case& c : cases) {
+    std::string head;
+    convert::AppendPageHead(head, "velmora-site.css", c.title);
+    const std::vector<std::string> lines = testsupport::PageLines(head);
+    ASSERT_EQ(lines.size(), 10u) << c.title;
+    EXPECT_EQ(lines[6], c.line) << c.title;
+  }
+}
+
+// However the page text comes in pieces, each line begins with its own anchor, and the text
+// is otherwise as it came.
+TEST(LineAnchorsTest, EachLineBeginsWithItsAnchorWhereverThePiecesEnd) {
+  auto anchor = [](int line) {
+    const std::string n = std::to_string(line);
+    return R"(<a class="line" id="L)" + n + R"(" href="#L)" + n + R"("></a>)";
+  };
+  struct Case {
+    std::vector<std::string> pieces;
+    std::string page;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"", ""}, ""},
+      {{"a\r\n"}, anchor(1) + "a\r\n"},
+      {{"a\r\nb\r\n"}, anchor(1) + "a\r\n" + anchor(2) + "b\r\n"},
+      {{"\r\n\r\n\r\n"}, anchor(1) + "\r\n" + anchor(2) + "\r\n" + anchor(3) + "\r\n"},
+      // A line that goes on in the next piece, and a piece that ends between CR and LF.
+      {{"ab", "cd\r\n", "e\r", "\nf\r\n"},
+       anchor(1) + "abcd\r\n" + anchor(2) + "e\r\n" + anchor(3) + "f\r\n"},
+      {{"<strong class=\"POVcomment\">/* x\r\n", "y */</strong>\r\n"},
+       anchor(1) + "<strong class=\"POVcomment\">/* x\r\n" + anchor(2) + "y */</strong>\r\n"},
+  };
+  for (const Case& c : cases) {
+    convert::LineAnchors anchors;
+    std::string page;
+    for (const std::string& piece : c.pieces) anchors.Append(page, piece);
+    EXPECT_EQ(page, c.page) << ::testing::PrintToString(c.pieces);
+  }
+  convert::LineAnchors anchors;
+  std::string page;
+  for (int i = 0; i < 12345; ++i) anchors.Append(page, "\r\n");
+  EXPECT_TRUE(page.ends_with(anchor(12345) + "\r\n"));
+}
+
 TEST(PageWriterTest, EmptyBufferGivesAnEmptyPre) {
   EXPECT_EQ(testsupport::PageLines(Page({}, "")).size(), 12u);
   std::vector<std::string> page = testsupport::PageLines(Page({}, "velmora.css"));

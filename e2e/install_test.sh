@@ -36,6 +36,7 @@ expected_entries() {
   local programs=(velmora-convert) dirs=(bin lib lib/velmora share share/doc share/doc/velmora
     share/man share/man/man1)
   local files=(lib/velmora/keywords.txt lib/velmora/operators.txt lib/velmora/velmora.css
+    lib/velmora/velmora-site.css
     share/doc/velmora/README.md share/doc/velmora/velmora.pov)
   if [ "$window" = ON ]; then
     programs+=(velmora)

@@ -21,7 +21,7 @@ function(expect_entries what)
 endfunction()
 
 set(shipped README.txt keywords.txt operators.txt velmora.exe velmora-convert.exe velmora.css
-            velmora.pov)
+            velmora-site.css velmora.pov)
 expect_entries("The ZIP holds" ${shipped})
 execute_process(COMMAND ${EMULATOR} velmora-convert.exe velmora.pov
                 WORKING_DIRECTORY "${folder}"

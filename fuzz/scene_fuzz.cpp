@@ -4,7 +4,8 @@
 // but the spans'. Every input is also converted in batches of a few bytes, its lines cut
 // inside, several at once on worker threads, which must give the one-batch page byte for
 // byte; and highlighted on its own, which must only add marks, the marks that the page
-// text shows as tags.
+// text shows as tags. With line anchors, in small batches, the page is the same with an anchor
+// at the start of each line.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -68,10 +69,30 @@ convert::ConversionPolicy SmallBatches(std::size_t size) {
   return policy;
 }
 
-std::string PageOf(const std::string& scene, const convert::ConversionPolicy& policy) {
+std::string PageOf(const std::string& scene, const convert::ConversionPolicy& policy,
+                   const convert::PageLayout& layout = {}) {
   const std::string page = folder->File("page.html");
-  convert::ConvertScene(testsupport::DefaultLists(), scene, page, "velmora.css", policy);
+  convert::ConvertScene(testsupport::DefaultLists(), scene, page, "velmora.css", policy, layout);
   return testsupport::ReadBytes(page);
+}
+
+// `page` with each line of its body begun by the anchor of its number.
+std::string WithLineAnchors(std::string_view page) {
+  std::string anchored;
+  bool inBody = false;
+  std::size_t line = 0;
+  for (std::size_t start = 0, end; start < page.size(); start = end + 2) {
+    end = page.find("\r\n", start);
+    const std::string_view text = page.substr(start, end - start);
+    if (text == "</pre>") inBody = false;
+    if (inBody) {
+      const std::string n = std::to_string(++line);
+      anchored += R"(<a class="line" id="L)" + n + R"(" href="#L)" + n + R"("></a>)";
+    }
+    anchored.append(text).append("\r\n");
+    if (text == "<pre>") inBody = true;
+  }
+  return anchored;
 }
 
 // Highlighted on its own, the scene gets only marks, and its page text is those marks as tags.
@@ -112,6 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string page = PageOf(scene, convert::ConversionPolicy{});
   Require(PageOf(scene, SmallBatches(size)) == page,
           "the page converted in small batches differs from the one-batch page");
+  Require(PageOf(scene, SmallBatches(size), {.lineAnchors = true}) == WithLineAnchors(page),
+          "the page with line anchors is not the page with an anchor at each line's start");
 
   std::vector<std::string_view> body;
   bool inBody = false;

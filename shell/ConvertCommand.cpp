@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -85,20 +86,20 @@ class Console {
   bool progressShown_ = false;
 };
 
-// Copies the program folder's stylesheet to the stylesheets of the folders that receive
-// pages, each at most once; a folder that has a file of that name keeps it.
+// Copies the program folder's stylesheets to the stylesheets that pages link, each at most
+// once; a folder that has a file of that name keeps it.
 class StyleSheetCopies {
  public:
-  void Into(const std::string& styleSheet) {
+  // Copies the program folder's file `name` to `styleSheet`.
+  void Into(const std::string& styleSheet, std::string_view name) {
     if (!done_.insert(styleSheet).second) return;
-    if (!styleSheet_) {
-      styleSheet_ = platform::ReadWholeFile(platform::FindProgramFile(modCSS::kStyleSheetFileName));
-    }
-    platform::WriteNewFile(styleSheet, *styleSheet_);
+    auto [text, isNew] = read_.try_emplace(std::string(name));
+    if (isNew) text->second = platform::ReadWholeFile(platform::FindProgramFile(name));
+    platform::WriteNewFile(styleSheet, text->second);
   }
 
  private:
-  std::optional<std::string> styleSheet_;
+  std::map<std::string, std::string> read_;  // the program folder's files read so far
   std::set<std::string> done_;
 };
 
@@ -171,7 +172,10 @@ void ConvertJobScene(const ConvertJob& job, const convert::ConversionPolicy& pol
       folders.Make(job.folder);
       flight.folderFailed = false;
     }
-    modMain::RunConversionWithPolicy(job.scene, job.page, job.style, policy);
+    const convert::PageLayout layout{
+        .title = job.title.empty() ? convert::kDefaultTitle : std::string_view(job.title),
+        .lineAnchors = job.lineAnchors};
+    modMain::RunConversionWithPolicy(job.scene, job.page, job.style, policy, layout);
   } catch (const platform::Error& error) {
     flight.failure = error;
   }
@@ -226,7 +230,7 @@ std::size_t RunPlan(const ConvertPlan& plan, std::ostream& err, const ConsoleOpt
         JobInFlight& done = inFlight[slot];
         const ConvertJob& job = plan.jobs[done.job];
         try {
-          if (!done.failure && job.copyStyleSheet) copies.Into(job.styleSheet);
+          if (!done.failure && job.copyStyleSheet) copies.Into(job.styleSheet, job.styleSheetFile);
         } catch (const platform::Error& error) {
           done.failure = error;
         }

@@ -83,7 +83,7 @@ TEST_F(ConvertCommandTest, EachSceneGetsItsPageBesideIt) {
   EXPECT_EQ(testsupport::PageLines(ReadBytes(a + ".html")).at(5),
             R"(<link rel="stylesheet" href="velmora.css" type="text/css">)");
   EXPECT_TRUE(fs::exists(b + ".html"));
-  EXPECT_EQ(ReadBytes(program_.File("velmora.css")).size(), 582u);
+  EXPECT_EQ(ReadBytes(program_.File("velmora.css")).size(), 580u);
 }
 
 TEST_F(ConvertCommandTest, MessagesStayOnOneLine) {

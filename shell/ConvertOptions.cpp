@@ -30,13 +30,21 @@ constexpr std::string_view kUsageTail =
     "  --recursive        a folder SCENE stands for every .pov and .inc file under it\n"
     "  --copy-stylesheet  copy velmora.css into each folder that receives pages and has\n"
     "                     none\n"
+    "  --site=DIR         write a site under DIR: --output-dir=DIR --recursive\n"
+    "                     --line-anchors --path-titles and, without --style,\n"
+    "                     --site-stylesheet\n"
+    "  --line-anchors     every line of a page can be linked (PAGE#L12), its number shown\n"
+    "                     in the margin by the stylesheet\n"
+    "  --path-titles      title each page with its scene's path (under DIR: in DIR)\n"
+    "  --site-stylesheet  link velmora-site.css at the root of DIR, and copy it there\n"
+    "                     when it is missing\n"
     "  --version          show the version\n"
     "  --help             show this text\n"
     "  --                 every argument after it is a SCENE\n"
     "\n"
     "Exit status: 0 when every page was written, 1 when any failed, 2 for a wrong command line.\n";
 
-// The option that takes a value, --style, --output or --output-dir, that `arg` is:
+// The option that takes a value, --style, --output, --output-dir or --site, that `arg` is:
 // "--style=HREF" carries its value, "--style" takes the next argument's.
 struct ValueOption {
   std::string_view name;
@@ -44,7 +52,7 @@ struct ValueOption {
 };
 
 std::optional<ValueOption> AsValueOption(const std::string& arg) {
-  for (std::string_view name : {"--style", "--output", "--output-dir"}) {
+  for (std::string_view name : {"--style", "--output", "--output-dir", "--site"}) {
     if (arg == name) return ValueOption{name, std::nullopt};
     if (arg.starts_with(name) && arg[name.size()] == '=') {
       return ValueOption{name, arg.substr(name.size() + 1)};
@@ -67,9 +75,23 @@ void AddScenes(std::vector<std::string>& scenes, const std::string& arg) {
   }
 }
 
-// The problem of options that do not go together; empty when they do.
-std::string ConflictOf(const ConvertOptions& options) {
+// The problem of options that do not go together, --site not yet standing for its options
+// and `styleGiven` when --style was; empty when they go together.
+std::string ConflictOf(const ConvertOptions& options, bool styleGiven) {
   if (options.scenes.empty()) return "no scene given";
+  if (options.site && (options.output || options.outputDir)) {
+    return "--site writes under its own folder: --output and --output-dir exclude it";
+  }
+  if (options.siteStyleSheet && styleGiven) {
+    return "--site-stylesheet and --style exclude each other";
+  }
+  if (options.siteStyleSheet && !options.outputDir && !options.site) {
+    return "--site-stylesheet needs --output-dir";
+  }
+  if (options.copyStyleSheet && !styleGiven && (options.siteStyleSheet || options.site)) {
+    return "--copy-stylesheet copies velmora.css, which the pages linking velmora-site.css do "
+           "not link";
+  }
   if (options.output && (options.scenes.size() > 1 || options.recursive)) {
     return "--output takes a single scene";
   }
@@ -81,6 +103,16 @@ std::string ConflictOf(const ConvertOptions& options) {
   return {};
 }
 
+// Sets the options that --site stands for; --style, when given, keeps the pages' link.
+void ApplySite(ConvertOptions& options, bool styleGiven) {
+  if (!options.site) return;
+  options.outputDir = options.site;
+  options.recursive = true;
+  options.lineAnchors = true;
+  options.pathTitles = true;
+  options.siteStyleSheet = !styleGiven;
+}
+
 }  // namespace
 
 ParsedConvertOptions ParseConvertOptions(const std::vector<std::string>& args) {
@@ -90,7 +122,11 @@ ParsedConvertOptions ParseConvertOptions(const std::vector<std::string>& args) {
                                                    {"-h", &options.help},
                                                    {"--version", &options.version},
                                                    {"--recursive", &options.recursive},
-                                                   {"--copy-stylesheet", &options.copyStyleSheet}};
+                                                   {"--copy-stylesheet", &options.copyStyleSheet},
+                                                   {"--line-anchors", &options.lineAnchors},
+                                                   {"--path-titles", &options.pathTitles},
+                                                   {"--site-stylesheet", &options.siteStyleSheet}};
+  bool styleGiven = false;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -108,15 +144,19 @@ ParsedConvertOptions ParseConvertOptions(const std::vector<std::string>& args) {
         return result;
       }
       std::string value = option->value ? *option->value : args[++i];
-      (option->name == "--style"    ? options.style
-       : option->name == "--output" ? options.output.emplace()
-                                    : options.outputDir.emplace()) = std::move(value);
+      styleGiven = styleGiven || option->name == "--style";
+      (option->name == "--style"        ? options.style
+       : option->name == "--output"     ? options.output.emplace()
+       : option->name == "--output-dir" ? options.outputDir.emplace()
+                                        : options.site.emplace()) = std::move(value);
     } else {
       result.problem = "unknown option " + platform::PrintableText(arg);
       return result;
     }
   }
-  if (!options.help && !options.version) result.problem = ConflictOf(options);
+  if (options.help || options.version) return result;
+  result.problem = ConflictOf(options, styleGiven);
+  ApplySite(options, styleGiven);
   return result;
 }
 

@@ -15,9 +15,15 @@ struct ConvertOptions {
   std::string style{modCSS::kStyleSheetFileName};  // the stylesheet reference the pages link
   std::optional<std::string> output;               // --output: the single scene's page
   std::optional<std::string> outputDir;            // --output-dir: the folder of the pages
-  std::vector<std::string> scenes;                 // as given, wildcards expanded
+  // --site: the folder of the site, which is also the output folder; the options it stands
+  // for are set as well.
+  std::optional<std::string> site;
+  std::vector<std::string> scenes;  // as given, wildcards expanded
   bool recursive = false;
   bool copyStyleSheet = false;
+  bool lineAnchors = false;     // --line-anchors: every line can be linked, "#L12"
+  bool pathTitles = false;      // --path-titles: each page titled with its scene's path
+  bool siteStyleSheet = false;  // --site-stylesheet: velmora-site.css at the output folder
   bool help = false;
   bool version = false;
 };

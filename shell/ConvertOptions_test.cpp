@@ -39,6 +39,21 @@ TEST(ConvertOptions, WrongCommandLinesAreRefusedWithTheirReason) {
        "--copy-stylesheet copies velmora.css, which --style= does not link"},
       {{"--style=a\nb", "--copy-stylesheet", "a.pov"},
        "--copy-stylesheet copies velmora.css, which --style=a\\nb does not link"},
+      {{"--site"}, "option --site needs a value"},
+      {{"--site=site"}, "no scene given"},
+      {{"--site=site", "--output-dir=pages", "a"},
+       "--site writes under its own folder: --output and --output-dir exclude it"},
+      {{"--output=p.html", "--site", "site", "a"},
+       "--site writes under its own folder: --output and --output-dir exclude it"},
+      {{"--site-stylesheet", "--style=x.css", "--output-dir=site", "a"},
+       "--site-stylesheet and --style exclude each other"},
+      {{"--site-stylesheet", "a"}, "--site-stylesheet needs --output-dir"},
+      {{"--site=site", "--copy-stylesheet", "a"},
+       "--copy-stylesheet copies velmora.css, which the pages linking velmora-site.css do not "
+       "link"},
+      {{"--site-stylesheet", "--output-dir=site", "--copy-stylesheet", "a"},
+       "--copy-stylesheet copies velmora.css, which the pages linking velmora-site.css do not "
+       "link"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParseConvertOptions(c.args).problem, c.problem) << testing::PrintToString(c.args);
@@ -99,6 +114,58 @@ TEST(ConvertOptions, ScenesKeepTheirOrderAndDoubleDashEndsTheOptions) {
     EXPECT_EQ(parsed.options.recursive, c.recursive);
     EXPECT_EQ(parsed.options.copyStyleSheet, c.copyStyleSheet);
     EXPECT_FALSE(parsed.options.help);
+  }
+}
+
+// --site stands for the options of a site, each of which can be had alone; a --style of
+// one's own keeps the pages' link, and velmora.css copied when that is the link.
+TEST(ConvertOptions, SiteStandsForItsOptionsAndEachWorksAlone) {
+  const struct {
+    std::vector<std::string> args;
+    std::optional<std::string> outputDir;
+    bool recursive, lineAnchors, pathTitles, siteStyleSheet, copyStyleSheet;
+    std::string style;
+  } cases[] = {
+      {{"--site=site", "a"}, "site", true, true, true, true, false, "velmora.css"},
+      {{"--site", "out dir", "a"}, "out dir", true, true, true, true, false, "velmora.css"},
+      {{"--site=site", "--style=mine.css", "a"},
+       "site",
+       true,
+       true,
+       true,
+       false,
+       false,
+       "mine.css"},
+      {{"--style=velmora.css", "--site=site", "--copy-stylesheet", "a"},
+       "site",
+       true,
+       true,
+       true,
+       false,
+       true,
+       "velmora.css"},
+      {{"--line-anchors", "a"}, {}, false, true, false, false, false, "velmora.css"},
+      {{"--path-titles", "a"}, {}, false, false, true, false, false, "velmora.css"},
+      {{"--site-stylesheet", "--output-dir=o", "a"},
+       "o",
+       false,
+       false,
+       false,
+       true,
+       false,
+       "velmora.css"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const shell::ParsedConvertOptions parsed = ParseConvertOptions(c.args);
+    ASSERT_EQ(parsed.problem, "");
+    EXPECT_EQ(parsed.options.outputDir, c.outputDir);
+    EXPECT_EQ(parsed.options.recursive, c.recursive);
+    EXPECT_EQ(parsed.options.lineAnchors, c.lineAnchors);
+    EXPECT_EQ(parsed.options.pathTitles, c.pathTitles);
+    EXPECT_EQ(parsed.options.siteStyleSheet, c.siteStyleSheet);
+    EXPECT_EQ(parsed.options.copyStyleSheet, c.copyStyleSheet);
+    EXPECT_EQ(parsed.options.style, c.style);
   }
 }
 

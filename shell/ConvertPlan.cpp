@@ -10,6 +10,7 @@
 
 #include "convert/modCSS.h"
 #include "platform/Path.h"
+#include "platform/ProgramFolder.h"  // kPathSeparator
 #include "platform/TextCodec.h"
 
 namespace shell {
@@ -25,11 +26,21 @@ bool IsSceneFileName(std::string_view name) {
          platform::EqualIgnoringAsciiCase(extension, ".inc");
 }
 
-// Adds the scene files under the folder `root` joined to `below` to `found`, as paths
-// relative to `root`. Folders reached through symbolic links are not entered; a folder that
-// cannot be read is a failure and the rest are still searched.
-void AddScenesUnder(const std::string& root, const std::string& below,
-                    std::vector<std::string>& found, std::vector<platform::Error>& failures) {
+// What a search for scenes finds, and the folder it leaves out: a site's own.
+struct SceneSearch {
+  std::vector<std::string> found;
+  std::vector<platform::Error>& failures;
+  std::optional<platform::FileIdentity> leftOut;
+
+  bool LeavesOut(const fs::path& folder) const {
+    return leftOut && platform::IdentityOfFile(folder) == leftOut;
+  }
+};
+
+// Adds the scene files under the folder `root` joined to `below` to the search's finds, as
+// paths relative to `root`. Folders reached through symbolic links are not entered; a folder
+// that cannot be read is a failure and the rest are still searched.
+void AddScenesUnder(const std::string& root, const std::string& below, SceneSearch& search) {
   const std::string folder = platform::JoinPath(root, below);
   std::error_code error;
   for (fs::directory_iterator entry(platform::PathOf(folder), error), end; !error && entry != end;
@@ -37,16 +48,16 @@ void AddScenesUnder(const std::string& root, const std::string& below,
     const std::string name = platform::JoinPath(below, platform::Utf8Of(entry->path().filename()));
     std::error_code ignored;
     if (!entry->is_directory(ignored)) {
-      if (IsSceneFileName(name)) found.push_back(name);
-    } else if (!entry->is_symlink(ignored)) {
-      AddScenesUnder(root, name, found, failures);
+      if (IsSceneFileName(name)) search.found.push_back(name);
+    } else if (!entry->is_symlink(ignored) && !search.LeavesOut(entry->path())) {
+      AddScenesUnder(root, name, search);
     }
   }
   if (!error) return;
   try {
     platform::RaiseSystemError(error, folder);
   } catch (const platform::Error& failure) {
-    failures.push_back(failure);
+    search.failures.push_back(failure);
   }
 }
 
@@ -58,6 +69,25 @@ std::string KeptUnderOutputFolder(const std::string& given) {
   std::error_code error;
   const fs::path absolute = fs::absolute(platform::PathOf(given), error);
   return platform::LastNameOf(platform::NormalPath(platform::Utf8Of(absolute)));
+}
+
+// The path of the scene `below` (empty for a scene named itself) under the argument `given`
+// as the site shows it, separated by "/": its place under --output-dir, or as given.
+std::string SitePathOf(const ConvertOptions& options, const std::string& given,
+                       const std::string& below) {
+  const std::string kept = options.outputDir ? KeptUnderOutputFolder(given) : given;
+  std::string path = platform::NormalPath(below.empty() ? kept : platform::JoinPath(kept, below));
+  std::replace(path.begin(), path.end(), platform::kPathSeparator, '/');
+  return path;
+}
+
+// The reference from a page at `sitePath` to the site stylesheet at the site's root.
+std::string SiteStyleHrefOf(std::string_view sitePath) {
+  std::string href;
+  for (char c : sitePath) {
+    if (c == '/') href += "../";
+  }
+  return href + std::string(modCSS::kSiteStyleSheetFileName);
 }
 
 // The page of the scene `below` (empty for a scene named itself) under the argument `given`.
@@ -78,18 +108,31 @@ std::string FolderOfPage(const std::string& page) {
   return folder.empty() ? std::string(".") : folder;
 }
 
-ConvertJob JobOf(const ConvertOptions& options, std::string scene, std::string page) {
+ConvertJob JobOf(const ConvertOptions& options, const std::string& given,
+                 const std::string& below) {
+  const std::string scene = below.empty() ? given : platform::JoinPath(given, below);
+  std::string page = PageOf(options, given, below);
+  const std::string sitePath = SitePathOf(options, given, below);
   std::string folder = FolderOfPage(page);
-  std::string styleSheet = platform::JoinPath(folder, modCSS::kStyleSheetFileName);
-  return {.scene = std::move(scene),
-          .page = std::move(page),
-          .style = options.style,
-          .folder = std::move(folder),
-          .styleSheet = std::move(styleSheet),
-          .makeFolder = options.outputDir.has_value(),
-          .copyStyleSheet = options.copyStyleSheet,
-          .pageByDefault = !options.output && !options.outputDir,
-          .refusal = std::nullopt};
+  ConvertJob job{.scene = scene,
+                 .page = std::move(page),
+                 .style = options.style,
+                 .title = options.pathTitles ? sitePath : std::string(),
+                 .folder = folder,
+                 .styleSheet = platform::JoinPath(folder, modCSS::kStyleSheetFileName),
+                 .styleSheetFile = modCSS::kStyleSheetFileName,
+                 .makeFolder = options.outputDir.has_value(),
+                 .copyStyleSheet = options.copyStyleSheet,
+                 .lineAnchors = options.lineAnchors,
+                 .pageByDefault = !options.output && !options.outputDir,
+                 .refusal = std::nullopt};
+  if (options.siteStyleSheet) {
+    job.style = SiteStyleHrefOf(sitePath);
+    job.styleSheet = platform::JoinPath(*options.outputDir, modCSS::kSiteStyleSheetFileName);
+    job.styleSheetFile = modCSS::kSiteStyleSheetFileName;
+    job.copyStyleSheet = true;
+  }
+  return job;
 }
 
 // What a file of the run is in the file system: its identity where it exists, else the path
@@ -167,7 +210,8 @@ void RefusePagesOutside(const std::string& outputDir, std::vector<ConvertJob>& j
 bool IsOutputFileName(const fs::path& name) {
   const std::string text = platform::Utf8Of(name);
   return platform::EqualIgnoringAsciiCase(platform::ExtensionOf(text), kPageExtension) ||
-         platform::EqualIgnoringAsciiCase(text, modCSS::kStyleSheetFileName);
+         platform::EqualIgnoringAsciiCase(text, modCSS::kStyleSheetFileName) ||
+         platform::EqualIgnoringAsciiCase(text, modCSS::kSiteStyleSheetFileName);
 }
 
 // Whether the file that `scene` names, through any links, may be one that a run writes; a
@@ -196,20 +240,19 @@ bool JobMayMeetOthers(const ConvertJob& job) {
 
 ConvertPlan PlanConversions(const ConvertOptions& options) {
   ConvertPlan plan;
+  std::optional<platform::FileIdentity> siteFolder;
+  if (options.site) siteFolder = platform::IdentityOfFile(platform::PathOf(*options.site));
   for (const std::string& given : options.scenes) {
     // Without --recursive a folder goes to the reader like any scene, which says what it is.
     std::error_code error;
     if (!options.recursive || !fs::is_directory(platform::PathOf(given), error)) {
-      plan.jobs.push_back(JobOf(options, given, PageOf(options, given, {})));
+      plan.jobs.push_back(JobOf(options, given, {}));
       continue;
     }
-    std::vector<std::string> found;
-    AddScenesUnder(given, {}, found, plan.failures);
-    std::sort(found.begin(), found.end());
-    for (const std::string& below : found) {
-      plan.jobs.push_back(
-          JobOf(options, platform::JoinPath(given, below), PageOf(options, given, below)));
-    }
+    SceneSearch search{.found = {}, .failures = plan.failures, .leftOut = siteFolder};
+    AddScenesUnder(given, {}, search);
+    std::sort(search.found.begin(), search.found.end());
+    for (const std::string& below : search.found) plan.jobs.push_back(JobOf(options, given, below));
   }
   std::vector<FileKey> pages;
   for (const ConvertJob& job : plan.jobs) pages.push_back(KeyOf(job.page));

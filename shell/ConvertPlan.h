@@ -16,12 +16,17 @@ namespace shell {
 struct ConvertJob {
   std::string scene;
   std::string page;
-  std::string style;            // the stylesheet reference the page links
-  std::string folder;           // the page's folder, "." for the current one
-  std::string styleSheet;       // velmora.css in that folder
-  bool makeFolder = false;      // the folder is made before the page is written
-  bool copyStyleSheet = false;  // velmora.css is copied into the folder once a page is there
-  bool pageByDefault = false;   // the page beside its scene: neither --output nor --output-dir
+  std::string style;   // the stylesheet reference the page links
+  std::string title;   // the page's title; the default one when empty
+  std::string folder;  // the page's folder, "." for the current one
+  // The stylesheet the page's run may copy: velmora.css in that folder, or velmora-site.css
+  // at the output folder's root for a page that links that one.
+  std::string styleSheet;
+  std::string_view styleSheetFile;  // the program folder's file copied to `styleSheet`
+  bool makeFolder = false;          // the folder is made before the page is written
+  bool copyStyleSheet = false;      // the stylesheet is copied there once a page is written
+  bool lineAnchors = false;         // each line of the page begins with its anchor
+  bool pageByDefault = false;       // the page beside its scene: neither --output nor --output-dir
   std::optional<platform::Error> refusal;  // why the page may not be written: the job's failure
 };
 
@@ -34,7 +39,8 @@ struct ConvertPlan {
 
 // The jobs of `options`: each scene's page beside it, at --output, or under --output-dir
 // with the folders that the scene is given with, when they stay below the current folder;
-// with --recursive each folder's .pov and .inc files, in code-point order. Two scenes for
+// with --recursive each folder's .pov and .inc files, in code-point order, but for those
+// under the folder of --site. Two scenes for
 // one page under --output-dir are the plan's problem. A page that is another scene of the
 // run, or one that links lead outside --output-dir, is the job's refusal (75). Files are
 // told apart by what they are where they exist, by where links lead where they do not. Raises

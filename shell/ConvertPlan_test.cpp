@@ -171,6 +171,66 @@ TEST_F(RecursivePlanTest, AFolderFromOutsideKeepsItsOwnNameUnderTheOutputDir) {
   EXPECT_EQ(plan.problem, "");
 }
 
+// A site's pages link the one site stylesheet at its root, up as many folders as they lie
+// below it, and are titled with their scene's path in the site.
+TEST_F(RecursivePlanTest, SitePagesLinkTheStyleSheetAtTheRootAndAreTitledWithTheirPath) {
+  options_.outputDir = options_.site = work_.File("site");
+  options_.siteStyleSheet = options_.pathTitles = options_.lineAnchors = true;
+  options_.scenes.push_back(work_.File("scenes/sub/c.pov"));
+  const shell::ConvertPlan plan = shell::PlanConversions(options_);
+  const struct {
+    std::string title, style;
+  } expected[] = {
+      {"scenes/Z.Inc", "../velmora-site.css"},
+      {"scenes/a.inc", "../velmora-site.css"},
+      {"scenes/b.POV", "../velmora-site.css"},
+      {"scenes/folder.pov/inner.pov", "../../velmora-site.css"},
+      {"scenes/sub/c.pov", "../../velmora-site.css"},
+      {"scenes/sub/deeper/d.pov", "../../../velmora-site.css"},
+      {"c.pov", "velmora-site.css"},
+  };
+  ASSERT_EQ(plan.jobs.size(), std::size(expected));
+  for (std::size_t i = 0; i < plan.jobs.size(); ++i) {
+    const shell::ConvertJob& job = plan.jobs[i];
+    SCOPED_TRACE(job.scene);
+    EXPECT_EQ(job.title, expected[i].title);
+    EXPECT_EQ(job.style, expected[i].style);
+    EXPECT_EQ(job.styleSheet, work_.File("site") + Native("/velmora-site.css"));
+    EXPECT_EQ(job.styleSheetFile, "velmora-site.css");
+    EXPECT_TRUE(job.copyStyleSheet);
+    EXPECT_TRUE(job.lineAnchors);
+  }
+}
+
+// The site's own folder, wherever it lies among the scenes, is never searched for scenes:
+// what a run left there is no scene of the next.
+TEST_F(RecursivePlanTest, TheSiteInsideAFolderOfScenesIsLeftOut) {
+  const struct {
+    std::string site;
+    std::vector<std::string> found;
+  } cases[] = {
+      {"scenes/site",
+       Found({"Z.Inc", "a.inc", "b.POV", "folder.pov/inner.pov", "sub/c.pov", "sub/deeper/d.pov"})},
+      {"scenes/sub/deeper",
+       Found({"Z.Inc", "a.inc", "b.POV", "folder.pov/inner.pov", "sub/c.pov"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.site);
+    const std::string left = work_.File(c.site + "/left.pov");
+    fs::create_directories(work_.File(c.site));
+    testsupport::WriteBytes(left, "sphere { 0, 1 }\r\n");
+    options_.site = options_.outputDir = work_.File(c.site);
+    EXPECT_EQ(ScenesOf(shell::PlanConversions(options_)), c.found);
+    // Without --site an output folder is searched like any other.
+    options_.site.reset();
+    const std::vector<std::string> scenes = ScenesOf(shell::PlanConversions(options_));
+    EXPECT_NE(std::find(scenes.begin(), scenes.end(),
+                        Root() + Native("/" + c.site.substr(7) + "/left.pov")),
+              scenes.end());
+    fs::remove(left);
+  }
+}
+
 TEST_F(RecursivePlanTest, WithoutRecursiveAFolderIsAJobLikeAnyScene) {
   options_.recursive = false;
   const shell::ConvertPlan plan = shell::PlanConversions(options_);

@@ -20,6 +20,9 @@ void Main() {
   if (!objFSO->FileExists(platform::ProgramFilePath(modCSS::kStyleSheetFileName))) {
     modCSS::CreateStyleSheet();
   }
+  if (!objFSO->FileExists(platform::ProgramFilePath(modCSS::kSiteStyleSheetFileName))) {
+    modCSS::CreateSiteStyleSheet();
+  }
 }
 
 void ExitProgram() {
@@ -34,8 +37,9 @@ void RunConversion(const std::string& strSource, const std::string& strTarget,
 }
 
 void RunConversionWithPolicy(const std::string& strSource, const std::string& strTarget,
-                             const std::string& strStyle, const convert::ConversionPolicy& policy) {
-  convert::ConvertScene(objWordLists, strSource, strTarget, strStyle, policy);
+                             const std::string& strStyle, const convert::ConversionPolicy& policy,
+                             const convert::PageLayout& layout) {
+  convert::ConvertScene(objWordLists, strSource, strTarget, strStyle, policy, layout);
 }
 
 const std::string& FailedRunPath(const platform::Error& error, const std::string& strSource,

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "convert/ConversionPolicy.h"
+#include "convert/PageLayout.h"
 #include "platform/Error.h"
 #include "platform/FileSystemObject.h"
 #include "wordlists/WordLists.h"
@@ -24,8 +25,8 @@ extern std::unique_ptr<platform::FileSystemObject> objFSO;
 extern wordlists::WordLists objWordLists;
 
 // Start-up before any window: creates objFSO, loads the keyword and operator lists into
-// objWordLists and writes the default stylesheet when the program folder has none. Raises
-// what fails.
+// objWordLists and writes each stylesheet (the default and the site's) that the program
+// folder lacks. Raises what fails.
 void Main();
 
 // Releases objFSO and ends the process at once with status 0.
@@ -36,9 +37,10 @@ void Main();
 // an earlier page at `strTarget` is then left as it was.
 void RunConversion(const std::string& strSource, const std::string& strTarget,
                    const std::string& strStyle);
-// The same as `policy` says; several may run at once.
+// The same as `policy` says, the page laid out as `layout` says; several may run at once.
 void RunConversionWithPolicy(const std::string& strSource, const std::string& strTarget,
-                             const std::string& strStyle, const convert::ConversionPolicy& policy);
+                             const std::string& strStyle, const convert::ConversionPolicy& policy,
+                             const convert::PageLayout& layout = {});
 
 // The path that a failed run's `error` concerns, for telling a person: the page when the
 // page failed, the scene otherwise.

@@ -24,12 +24,17 @@ TEST(Main, FirstStartWritesTheStyleSheetAndLaterStartsKeepTheUsersOne) {
   testsupport::ProgramFolderScope program;
   modMain::Main();
   ASSERT_NE(modMain::objFSO, nullptr);
-  EXPECT_EQ(ReadBytes(program.File("velmora.css")).size(), 582u);
+  EXPECT_EQ(ReadBytes(program.File("velmora.css")).size(), 580u);
+  EXPECT_NE(ReadBytes(program.File("velmora-site.css")).find("strong.POVcomment"),
+            std::string::npos);
 
-  for (std::string edited : {std::string("pre { color: red }\r\n"), std::string()}) {
-    WriteBytes(program.File("velmora.css"), edited);
-    modMain::Main();
-    EXPECT_EQ(ReadBytes(program.File("velmora.css")), edited);
+  for (const char* name : {"velmora.css", "velmora-site.css"}) {
+    SCOPED_TRACE(name);
+    for (std::string edited : {std::string("pre { color: red }\r\n"), std::string()}) {
+      WriteBytes(program.File(name), edited);
+      modMain::Main();
+      EXPECT_EQ(ReadBytes(program.File(name)), edited);
+    }
   }
 }
 
@@ -55,7 +60,7 @@ TEST(Main, DefaultsProgramWritesWhatAFirstStartWrites) {
   testsupport::ProgramOutcome outcome = testsupport::RunProgram(
       VELMORA_DEFAULTS_EXE, {platform::Utf8Of(shipped.Path())}, shipped.Path());
   ASSERT_EQ(outcome.status, 0) << outcome.err;
-  for (const char* name : {"keywords.txt", "operators.txt", "velmora.css"}) {
+  for (const char* name : {"keywords.txt", "operators.txt", "velmora.css", "velmora-site.css"}) {
     EXPECT_EQ(ReadBytes(shipped.File(name)), ReadBytes(program.File(name))) << name;
   }
 }
@@ -66,7 +71,7 @@ TEST(Main, AMissingFileInAProgramFolderThatCannotBeWrittenNamesTheFolder) {
   testsupport::ProgramFolderScope program;
   modMain::Main();
   const fs::path folder = program.Folder().Path();
-  for (const char* missing : {"keywords.txt", "operators.txt", "velmora.css"}) {
+  for (const char* missing : {"keywords.txt", "operators.txt", "velmora.css", "velmora-site.css"}) {
     SCOPED_TRACE(missing);
     fs::remove(program.File(missing));
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);

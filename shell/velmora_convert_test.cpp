@@ -438,7 +438,7 @@ TEST_F(ConvertProgramTest, NonAsciiNamesWorkForSceneProgramFolderPageAndStyleShe
   }
   EXPECT_EQ(testsupport::FileNames(program),
             (std::set<std::string>{"keywords.txt", "operators.txt", "velmora.css",
-                                   platform::Utf8Of(exe.filename())}));
+                                   "velmora-site.css", platform::Utf8Of(exe.filename())}));
 
   const std::string page = "Seite → 日本.html";
   outcome = testsupport::RunProgram(exe, {"--output", page, scenes[2]}, work_.Path());
@@ -813,8 +813,9 @@ TEST_F(ConvertProgramTest, WithoutAProcessTableStartUpFailsWith76AndWritesNothin
   fs::create_directory(Work("defaults"));
   outcome = Convert({"defaults"}, {.exe = VELMORA_DEFAULTS_EXE, .prepare = HideProcessTable});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(testsupport::FileNames(Work("defaults")),
-            (std::set<std::string>{"keywords.txt", "operators.txt", "velmora.css"}));
+  EXPECT_EQ(
+      testsupport::FileNames(Work("defaults")),
+      (std::set<std::string>{"keywords.txt", "operators.txt", "velmora.css", "velmora-site.css"}));
 #endif
 }
 
@@ -982,7 +983,8 @@ std::set<std::string> FilesUnder(const fs::path& root) {
   std::set<std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_directory() || entry.is_symlink()) {
-      files.insert(entry.path().lexically_relative(root).generic_string());
+      const std::u8string name = entry.path().lexically_relative(root).generic_u8string();
+      files.insert(std::string(name.begin(), name.end()));
     }
   }
   return files;
@@ -1149,7 +1151,7 @@ TEST_F(ConvertProgramTest, CopyStylesheetFillsEachPageFolderOnceAndKeepsAnExisti
       {"--copy-stylesheet", "--output-dir", "site", "a.pov", "b.pov", "sub/c.pov", "kept/d.pov"});
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   const std::string styleSheet = ReadBytes(programFolder_.File("velmora.css"));
-  EXPECT_EQ(styleSheet.size(), 582u);
+  EXPECT_EQ(styleSheet.size(), 580u);
   EXPECT_EQ(ReadBytes(Work("site/velmora.css")), styleSheet);
   EXPECT_EQ(ReadBytes(Work("site/sub/velmora.css")), styleSheet);
   EXPECT_EQ(ReadBytes(Work("site/kept/velmora.css")), "pre { color: red }\r\n");
@@ -1172,6 +1174,48 @@ TEST_F(ConvertProgramTest, CopyStylesheetNeedsPagesThatLinkIt) {
         << outcome.err;
   }
   EXPECT_EQ(FilesUnder(work_.Path()), std::set<std::string>{"a.pov"});
+}
+
+// A site written into a folder among its own scenes, of names that need escaping: every page
+// titled with its path, its lines anchored, linking the one site stylesheet at the root; run
+// again, it takes none of its own files as scenes and keeps an edited stylesheet.
+TEST_F(ConvertProgramTest, SiteIsWrittenAmongItsScenesAndRunAgainTheSame) {
+  // Windows takes no "<", ">" or '"' in a name.
+  const std::string odd = testsupport::kOnWindows ? "odd & d\xC3\xAEr" : "odd <&\"> d\xC3\xAEr";
+  const std::string oddTitle =
+      testsupport::kOnWindows ? "odd &amp; d\xEEr" : "odd &lt;&amp;&quot;&gt; d\xEEr";
+  for (const std::string& scene :
+       {std::string("scenes/a.pov"), "scenes/" + odd + "/\xE6\x97\xA5 x.inc"}) {
+    fs::create_directories(platform::PathOf(Work(scene)).parent_path());
+    WriteBytes(Work(scene), kSceneBlock);
+  }
+  const std::set<std::string> site = {"velmora-site.css", "scenes/a.pov.html",
+                                      "scenes/" + odd + "/\xE6\x97\xA5 x.inc.html"};
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    Outcome outcome = Convert({"--site=scenes/site", "scenes"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(FilesUnder(platform::PathOf(Work("scenes/site"))), site);
+    const std::vector<std::string> lines = testsupport::PageLines(
+        ReadBytes(Work("scenes/site/scenes/" + odd + "/\xE6\x97\xA5 x.inc.html")));
+    EXPECT_EQ(lines.at(5),
+              R"(<link rel="stylesheet" href="../../velmora-site.css" type="text/css">)");
+    EXPECT_EQ(lines.at(6), "<title>scenes/" + oddTitle + "/&#26085; x.inc</title>");
+    EXPECT_TRUE(lines.at(10).starts_with(R"(<a class="line" id="L1" href="#L1"></a>)"))
+        << lines.at(10);
+    if (run == 0) {
+      EXPECT_EQ(ReadBytes(Work("scenes/site/velmora-site.css")),
+                ReadBytes(programFolder_.File("velmora-site.css")));
+      WriteBytes(Work("scenes/site/velmora-site.css"), "pre { color: red }\r\n");
+    } else {
+      EXPECT_EQ(ReadBytes(Work("scenes/site/velmora-site.css")), "pre { color: red }\r\n");
+    }
+  }
+  // With a stylesheet of one's own the pages link that, and no site stylesheet is copied.
+  ASSERT_EQ(Convert({"--site", "other", "--style=mine.css", "scenes/a.pov"}).status, 0);
+  EXPECT_EQ(FilesUnder(Work("other")), std::set<std::string>{"scenes/a.pov.html"});
+  EXPECT_EQ(testsupport::PageLines(ReadBytes(Work("other/scenes/a.pov.html"))).at(5),
+            R"(<link rel="stylesheet" href="mine.css" type="text/css">)");
 }
 
 TEST_F(ConvertProgramTest, VersionIsTheProjectsVersion) {

@@ -1,6 +1,6 @@
-// velmora-defaults FOLDER: writes the default keywords.txt, operators.txt and velmora.css
-// into FOLDER with the programs' own writers, so that what ships beside the programs is
-// byte for byte what a first start would write.
+// velmora-defaults FOLDER: writes the default keywords.txt, operators.txt, velmora.css and
+// velmora-site.css into FOLDER with the programs' own writers, so that what ships beside the
+// programs is byte for byte what a first start would write.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -25,6 +25,7 @@ int ProgramMain(int argc, char** argv) {
     modKeywords::CreateKeywordsFile();
     modOperators::CreateOperatorsFile();
     modCSS::CreateStyleSheet();
+    modCSS::CreateSiteStyleSheet();
   } catch (const platform::Error& error) {
     std::cerr << "velmora-defaults: " << error.Source() << ": " << error.Description() << " (error "
               << error.Number() << ")\n";

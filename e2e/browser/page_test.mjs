@@ -2,7 +2,9 @@
 // the text a reader sees in the <pre> must be the scene text line for line (trailing spaces
 // removed), only the five span classes may be elements there, and each class must show the
 // colour and weight that velmora.css gives it. A page whose stylesheet reference holds bytes
-// a browser would drop or change must still request the file of exactly that name.
+// a browser would drop or change must still request the file of exactly that name. A site
+// page opened at a line shows that line marked, its numbers from the stylesheet alone, and
+// its dark colours in dark mode.
 //
 //   node page_test.mjs PATH/TO/velmora-convert
 //
@@ -186,6 +188,96 @@ async function CheckPage(context, pagePath, sceneText, expectedStyles, needsEver
   await page.close();
 }
 
+// The colours velmora-site.css gives `selector`, light and dark, as getComputedStyle reports
+// them: the dark rules come in its "prefers-color-scheme: dark" block.
+function SiteColours(css, selector, property) {
+  const [light, dark] = css.split("@media (prefers-color-scheme: dark)");
+  const find = (part) => {
+    for (const line of part.split(/\r\n/)) {
+      if (!line.startsWith(selector + " ") || !/^\s*\{/.test(line.slice(selector.length))) continue;
+      const value = new RegExp(`[{;\\s]${property}:\\s*#([0-9A-Fa-f]{6})`).exec(line);
+      if (value) return value[1];
+    }
+    return null;
+  };
+  const rgb = (hex) => `rgb(${[0, 2, 4].map((i) => parseInt(hex.slice(i, i + 2), 16)).join(", ")})`;
+  const lightHex = find(light);
+  if (!lightHex) throw new Error(`velmora-site.css: no ${property} for ${selector}`);
+  return { light: rgb(lightHex), dark: rgb(find(dark) ?? lightHex) };
+}
+
+// A site page opened at "#L12": line 12 scrolled into view and marked, the numbers in the
+// margin but not in the text a reader copies, and the dark colours when the reader asks.
+async function CheckSitePage(context, siteFolder, sceneLines) {
+  const css = fs.readFileSync(path.join(siteFolder, "velmora-site.css"), "latin1");
+  const page = await context.newPage();
+  await page.setViewportSize({ width: 800, height: 200 });
+  const pagePath = path.join(siteFolder, "scenes", "sub", "long scene.pov.html");
+  await page.goto(`${pathToFileURL(pagePath).href}#L12`, { waitUntil: "load" });
+  const seen = await page.evaluate(() => {
+    const line = (n) => document.getElementById(`L${n}`);
+    const box = line(12).getBoundingClientRect();
+    const pre = document.querySelector("pre");
+    const selection = getSelection();
+    selection.selectAllChildren(pre);
+    const copied = selection.toString();
+    selection.removeAllRanges();
+    return {
+      title: document.title,
+      scrolled: scrollY,
+      top: box.top,
+      height: innerHeight,
+      anchors: pre.querySelectorAll("a.line").length,
+      markedBar: getComputedStyle(line(12), "::after").backgroundColor,
+      otherBar: getComputedStyle(line(11), "::after").content,
+      number: getComputedStyle(line(12), "::before").content,
+      href: line(12).getAttribute("href"),
+      copied,
+      font: getComputedStyle(pre).fontFamily,
+    };
+  });
+  Check(seen.title === "scenes/sub/long scene.pov", "site page: titled with its path", seen.title);
+  Check(seen.scrolled > 0 && seen.top > -1 && seen.top < seen.height,
+        "site page: #L12 scrolls line 12 into view", JSON.stringify(seen));
+  Check(seen.anchors === sceneLines.length, "site page: an anchor a line",
+        `${seen.anchors} anchors for ${sceneLines.length} lines`);
+  const target = SiteColours(css, "a.line:target::after", "background-color");
+  Check(seen.markedBar === target.light, "site page: line 12 is marked", seen.markedBar);
+  Check(seen.otherBar === "none", "site page: line 11 is not marked", seen.otherBar);
+  Check(seen.number.includes("counter(line)"), "site page: numbers from the stylesheet",
+        seen.number);
+  Check(seen.href === "#L12", "site page: the number links its own line", seen.href);
+  Check(/monospace/.test(seen.font), "site page: a monospace font", seen.font);
+  const copied = seen.copied.split("\n");
+  if (copied.at(-1) === "") copied.pop();
+  Check(JSON.stringify(copied) === JSON.stringify(sceneLines),
+        "site page: copying the code copies no line numbers",
+        `copied ${JSON.stringify(copied.slice(0, 3))}...`);
+
+  for (const scheme of ["light", "dark"]) {
+    await page.emulateMedia({ colorScheme: scheme });
+    const colours = await page.evaluate(() => ({
+      background: getComputedStyle(document.body).backgroundColor,
+      text: getComputedStyle(document.body).color,
+      keyword: getComputedStyle(document.querySelector("strong.POVkeyword")).color,
+      comment: getComputedStyle(document.querySelector("strong.POVcomment")).color,
+      commentStyle: getComputedStyle(document.querySelector("strong.POVcomment")).fontStyle,
+      marked: getComputedStyle(document.getElementById("L12"), "::after").backgroundColor,
+    }));
+    const expected = {
+      background: SiteColours(css, "body", "background-color")[scheme],
+      text: SiteColours(css, "body", "color")[scheme],
+      keyword: SiteColours(css, "strong.POVkeyword", "color")[scheme],
+      comment: SiteColours(css, "strong.POVcomment", "color")[scheme],
+      commentStyle: "italic",
+      marked: SiteColours(css, "a.line:target::after", "background-color")[scheme],
+    };
+    Check(JSON.stringify(colours) === JSON.stringify(expected), `site page: ${scheme} colours`,
+          `expected ${JSON.stringify(expected)}\n  computed ${JSON.stringify(colours)}`);
+  }
+  await page.close();
+}
+
 async function Main() {
   const convertExe = process.argv[2];
   if (!convertExe) {
@@ -233,6 +325,19 @@ async function Main() {
       throw new Error(`velmora-convert exited with ${oddRun.status}: ${oddRun.stderr}`);
     }
 
+    // A site of a scene long enough to scroll, in a folder whose name needs escaping.
+    const siteLines = [];
+    for (let i = 1; i <= 60; i++) {
+      siteLines.push(i % 7 === 0 ? `// line ${i}: a comment` : `sphere { <${i}, 0, 0>, 1 } // ${i}`);
+    }
+    siteLines.splice(20, 0, "/* a block comment", "   over two lines */");
+    fs.mkdirSync(path.join(work, "scenes", "sub"), { recursive: true });
+    fs.writeFileSync(path.join(work, "scenes", "sub", "long scene.pov"), siteLines.join("\r\n") + "\r\n");
+    const siteRun = spawnSync(convert, ["--site=site", "scenes"], { cwd: work, encoding: "utf8" });
+    if (siteRun.status !== 0) {
+      throw new Error(`velmora-convert --site exited with ${siteRun.status}: ${siteRun.stderr}`);
+    }
+
     // Playwright passes --no-sandbox unless told to keep the sandbox; keep it except as root.
     const asRoot = process.getuid?.() === 0;
     const userDataDir = fs.mkdtempSync(path.join(work, "profile-"));
@@ -250,6 +355,7 @@ async function Main() {
         await CheckPage(context, path.join(work, `${scene.file}.html`), scene.text,
                         expectedStyles, scene.all);
       }
+      await CheckSitePage(context, path.join(work, "site"), siteLines);
       const requested = [];
       context.on("request", (request) => requested.push(request.url()));
       await CheckPage(context, path.join(work, oddPage.file), oddPage.text, expectedStyles,
@@ -268,7 +374,8 @@ async function Main() {
     console.log(`${failures} check(s) failed`);
     process.exit(1);
   }
-  console.log("browser: every page shows its scene text with velmora.css's span styles");
+  console.log("browser: every page shows its scene text with velmora.css's span styles, and a " +
+              "site page its linked line, numbers and both colour schemes");
 }
 
 Main().catch((error) => {
