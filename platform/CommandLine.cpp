@@ -1,10 +1,9 @@
 #include "platform/CommandLine.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <system_error>
 
-#include "platform/Path.h"
+#include "platform/FolderEntries.h"
 #include "platform/TextCodec.h"
 
 namespace platform {
@@ -46,6 +45,13 @@ bool Matches(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
+// Whether `name` matches `pattern` as a Windows shell takes it: a final ".*" matches a name
+// without an extension too, so that "*.*" takes every name.
+bool MatchesAsShellsDo(std::string_view pattern, std::string_view name) {
+  return Matches(pattern, name) ||
+         (pattern.ends_with(".*") && Matches(pattern.substr(0, pattern.size() - 2), name));
+}
+
 }  // namespace
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
@@ -60,14 +66,11 @@ std::vector<std::string> ExpandWildcards(std::string_view pattern) {
   const std::string_view folder = FolderPart(pattern);
   const std::string_view namePattern = pattern.substr(folder.size());
   std::vector<std::string> matches;
-  std::error_code error;
-  const std::filesystem::path folderPath = folder.empty() ? "." : PathOf(folder);
-  for (std::filesystem::directory_iterator entry(folderPath, error), end; !error && entry != end;
-       entry.increment(error)) {
-    std::error_code typeError;
-    if (!entry->is_regular_file(typeError)) continue;
-    std::string name = Utf8Of(entry->path().filename());
-    if (Matches(namePattern, name)) matches.push_back(std::string(folder) + name);
+  std::error_code ignored;  // a folder that cannot be read holds no match
+  for (const FolderEntry& entry : EntriesOf(folder.empty() ? "." : folder, ignored)) {
+    // Hidden and system files are left out, as `dir` leaves them out.
+    if (!entry.regular || entry.hidden || !MatchesAsShellsDo(namePattern, entry.name)) continue;
+    matches.push_back(std::string(folder) + entry.name);
   }
   std::sort(matches.begin(), matches.end());
   return matches;

@@ -47,9 +47,10 @@ inline constexpr bool kWindowProgramsHaveStandardStreams = true;
 bool HasWildcards(std::string_view argument);
 
 // The files that `pattern` names, sorted by code point: its last part matched against the
-// names in the folder before it, ASCII letter case ignored as on Windows. Each is the
-// pattern's folder part as given followed by the file's name; none when nothing matches or
-// the folder cannot be read.
+// names in the folder before it, ASCII letter case ignored as on Windows, and a final ".*"
+// matching a name without an extension too ("*.*" matches every name); hidden and system
+// files are left out, as `dir` leaves them out. Each is the pattern's folder part as given
+// followed by the file's name; none when nothing matches or the folder cannot be read.
 std::vector<std::string> ExpandWildcards(std::string_view pattern);
 
 }  // namespace platform

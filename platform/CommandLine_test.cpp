@@ -5,9 +5,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/Path.h"
 #include "testsupport/TestSupport.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -24,6 +30,18 @@ class ExpandWildcardsTest : public testing::Test {
       testsupport::WriteBytes(folder_.File(name), "sphere { 0, 1 }\r\n");
     }
     std::filesystem::create_directory(folder_.Path() / "folder.pov");
+    std::filesystem::create_directory(folder_.Path() / "plain");
+    for (const char* name : {"plain/README", "plain/a.b.pov"}) {
+      testsupport::WriteBytes(folder_.File(name), "sphere { 0, 1 }\r\n");
+    }
+#ifdef _WIN32
+    // Files that `dir` leaves out, and so do the wildcards.
+    for (const auto& [name, attribute] : {std::pair{"plain/hidden.pov", FILE_ATTRIBUTE_HIDDEN},
+                                          std::pair{"plain/system.pov", FILE_ATTRIBUTE_SYSTEM}}) {
+      testsupport::WriteBytes(folder_.File(name), "sphere { 0, 1 }\r\n");
+      SetFileAttributesW(platform::PathOf(folder_.File(name)).c_str(), attribute);
+    }
+#endif
   }
 
   // The expansion of `pattern` inside the scratch folder, each match as its name there.
@@ -55,7 +73,11 @@ TEST_F(ExpandWildcardsTest, MatchesFilesOfTheLastPartSortedByCodePoint) {
       {"scenes/*.inc", {"scenes/x.inc", "scenes/y.inc"}},
       {"none*.pov", {}},
       {"?", {}},
-      {"sc*nes/x.inc", {}},  // wildcards in the last part only
+      {"sc*nes/x.inc", {}},                              // wildcards in the last part only
+      {"plain/*.*", {"plain/README", "plain/a.b.pov"}},  // a name without a dot too
+      {"plain/README.*", {"plain/README"}},
+      {"plain/*.pov", {"plain/a.b.pov"}},  // no hidden or system file (on Windows)
+      {"plain/*.b", {}},
   };
   for (const auto& c : cases) {
     std::string pattern = c.pattern;

@@ -55,6 +55,11 @@ std::optional<FileIdentity> IdentityOfFile(const std::filesystem::path& path);
 // cannot be read, or more links than the system follows, leave the path where it stops.
 std::string WrittenPathOf(std::string_view utf8Path);
 
+// `utf8Path` as the file system compares names, for telling apart paths of files that do
+// not exist yet: on Windows, whose names ignore letter case, every letter upper-cased as the
+// system does (ordinal, whatever the locale); elsewhere as it stands.
+std::string ComparablePath(std::string_view utf8Path);
+
 // Whether the program may make new files in the existing folder `utf8Path`.
 bool FolderTakesNewFiles(std::string_view utf8Path);
 

@@ -1,14 +1,17 @@
 #include "shell/ConvertPlan.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string_view>
 #include <system_error>
 #include <tuple>
+#include <utility>
 
 #include "convert/modCSS.h"
+#include "platform/FolderEntries.h"
 #include "platform/Path.h"
 #include "platform/ProgramFolder.h"  // kPathSeparator
 #include "platform/TextCodec.h"
@@ -43,13 +46,11 @@ struct SceneSearch {
 void AddScenesUnder(const std::string& root, const std::string& below, SceneSearch& search) {
   const std::string folder = platform::JoinPath(root, below);
   std::error_code error;
-  for (fs::directory_iterator entry(platform::PathOf(folder), error), end; !error && entry != end;
-       entry.increment(error)) {
-    const std::string name = platform::JoinPath(below, platform::Utf8Of(entry->path().filename()));
-    std::error_code ignored;
-    if (!entry->is_directory(ignored)) {
+  for (const platform::FolderEntry& entry : platform::EntriesOf(folder, error)) {
+    const std::string name = platform::JoinPath(below, entry.name);
+    if (!entry.folder) {
       if (IsSceneFileName(name)) search.found.push_back(name);
-    } else if (!entry->is_symlink(ignored) && !search.LeavesOut(entry->path())) {
+    } else if (!entry.link && !search.LeavesOut(platform::PathOf(platform::JoinPath(root, name)))) {
       AddScenesUnder(root, name, search);
     }
   }
@@ -139,7 +140,7 @@ ConvertJob JobOf(const ConvertOptions& options, const std::string& given,
 // that links lead to; two files with equal keys are one.
 struct FileKey {
   std::optional<platform::FileIdentity> identity;
-  std::string writtenPath;  // only without an identity
+  std::string writtenPath;  // only without an identity, as the file system compares names
   friend bool operator<(const FileKey& a, const FileKey& b) {
     const auto tie = [](const FileKey& key) {
       return std::tuple(key.identity.has_value(), key.identity ? key.identity->device : 0,
@@ -155,7 +156,24 @@ FileKey KeyOf(const std::string& path) {
           platform::IdentityOfFile(platform::PathOf(path))) {
     return {identity, {}};
   }
-  return {std::nullopt, platform::WrittenPathOf(path)};
+  return {std::nullopt, platform::ComparablePath(platform::WrittenPathOf(path))};
+}
+
+// Drops each job that an earlier one does already, `pages` along: the same file (by whatever
+// name it is given) to the same page. A scene that is no file fails each time it is given.
+void DropRepeatedJobs(std::vector<ConvertJob>& jobs, std::vector<FileKey>& pages) {
+  std::set<std::tuple<std::uint64_t, std::uint64_t, FileKey>> done;
+  std::vector<ConvertJob> keptJobs;
+  std::vector<FileKey> keptPages;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const std::optional<platform::FileIdentity> scene =
+        platform::IdentityOfFile(platform::PathOf(jobs[i].scene));
+    if (scene && !done.emplace(scene->device, scene->file, pages[i]).second) continue;
+    keptJobs.push_back(std::move(jobs[i]));
+    keptPages.push_back(std::move(pages[i]));
+  }
+  jobs = std::move(keptJobs);
+  pages = std::move(keptPages);
 }
 
 // The problem of two jobs with one page, naming the page and both scenes; empty when every
@@ -256,6 +274,7 @@ ConvertPlan PlanConversions(const ConvertOptions& options) {
   }
   std::vector<FileKey> pages;
   for (const ConvertJob& job : plan.jobs) pages.push_back(KeyOf(job.page));
+  DropRepeatedJobs(plan.jobs, pages);
   if (options.outputDir) {
     plan.problem = SharedPageOf(plan.jobs, pages);
     RefusePagesOutside(*options.outputDir, plan.jobs);

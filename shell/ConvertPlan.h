@@ -42,9 +42,10 @@ struct ConvertPlan {
 // with --recursive each folder's .pov and .inc files, in code-point order, but for those
 // under the folder of --site. Two scenes for
 // one page under --output-dir are the plan's problem. A page that is another scene of the
-// run, or one that links lead outside --output-dir, is the job's refusal (75). Files are
-// told apart by what they are where they exist, by where links lead where they do not. Raises
-// 52 for a name that the system cannot take.
+// run, or one that links lead outside --output-dir, is the job's refusal (75). A scene given
+// again, by any name, for the same page has no second job: it is converted once. Files are told
+// apart by what they are where they exist, by where links lead where they do not (letter case
+// ignored where the system ignores it). Raises 52 for a name that the system cannot take.
 ConvertPlan PlanConversions(const ConvertOptions& options);
 
 // Whether a job of `jobs` (a plan's, whose every path the system can name) may read what

@@ -121,6 +121,38 @@ TEST(ConvertPlan, TwoScenesForOnePageUnderTheOutputDirAreItsProblem) {
   }
 }
 
+// A file is converted once for a page, however often and by whatever names it is given; a
+// scene that is no file fails each time it is given.
+TEST(ConvertPlan, ASceneGivenAgainForItsPageHasNoSecondJob) {
+  testsupport::TempFolder folder;
+  fs::create_directory(folder.File("sub"));
+  for (const char* name : {"a.pov", "b.pov", "sub/c.pov"})
+    testsupport::WriteBytes(folder.File(name), "");
+  fs::create_hard_link(folder.File("a.pov"), folder.File("hard.pov"));
+  const struct {
+    std::vector<std::string> scenes, jobs;
+    bool recursive = false;
+    bool ignoringCase = false;  // only where names ignore letter case, as on Windows
+  } cases[] = {
+      {{"a.pov", "b.pov", "a.pov"}, {"a.pov", "b.pov"}},
+      {{"b.pov", "sub/../a.pov", "a.pov"}, {"b.pov", "sub/../a.pov"}},
+      {{"a.pov", "hard.pov"}, {"a.pov", "hard.pov"}},  // a page for each name
+      {{"gone.pov", "gone.pov"}, {"gone.pov", "gone.pov"}},
+      {{"sub/c.pov", "sub"}, {"sub/c.pov"}, true},
+      {{"sub", "sub"}, {"sub/c.pov"}, true},
+      {{"A.POV", "a.pov"}, {"A.POV"}, false, true},
+  };
+  for (const auto& c : cases) {
+    if (c.ignoringCase && !testsupport::kOnWindows) continue;
+    shell::ConvertOptions options;
+    options.recursive = c.recursive;
+    for (const std::string& scene : c.scenes) options.scenes.push_back(folder.File(Native(scene)));
+    std::vector<std::string> jobs;
+    for (const std::string& scene : c.jobs) jobs.push_back(folder.File(Native(scene)));
+    EXPECT_EQ(ScenesOf(shell::PlanConversions(options)), jobs) << testing::PrintToString(c.scenes);
+  }
+}
+
 class RecursivePlanTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -156,6 +188,37 @@ TEST_F(RecursivePlanTest, AFolderStandsForEverySceneUnderItInCodePointOrder) {
   for (const std::string& scene : scenes) pages.push_back(scene + ".html");
   EXPECT_EQ(PagesOf(plan), pages);
   EXPECT_TRUE(plan.failures.empty());
+}
+
+// `path` made absolute in the "\\?\" form on Windows, where a test's own file calls take no
+// longer path; as it stands elsewhere.
+fs::path Reachable(const fs::path& path) {
+  if (!testsupport::kOnWindows) return path;
+  return fs::path(L"\\\\?\\") += fs::absolute(path).make_preferred().native();
+}
+
+// The walk lists folders by the system's own calls, whatever the length of their path: seven
+// folders of 50 characters take a scene past the 259 characters of a Windows path.
+TEST_F(RecursivePlanTest, AFolderDeeperThanAnyShortPathIsWalkedToItsEnd) {
+  std::vector<fs::path> made;  // every folder and file made here, to take them away again
+  std::string deep = "sub";
+  for (char level = 'a'; level < 'a' + 7; ++level) {
+    deep += "/" + std::string(50, level);
+    made.push_back(Reachable(work_.File("scenes/" + deep)));
+    fs::create_directory(made.back());
+  }
+  for (const char* name : {"z.pov", "m.inc"}) {
+    made.push_back(Reachable(work_.File("scenes/" + deep + "/" + name)));
+    testsupport::WriteBytes(made.back(), "sphere { 0, 1 }\r\n");
+  }
+  ASSERT_GT(work_.File("scenes/" + deep + "/z.pov").size(), 259u);
+  const shell::ConvertPlan plan = shell::PlanConversions(options_);
+  EXPECT_EQ(ScenesOf(plan),
+            Found({"Z.Inc", "a.inc", "b.POV", "folder.pov/inner.pov", deep + "/m.inc",
+                   deep + "/z.pov", "sub/c.pov", "sub/deeper/d.pov"}));
+  EXPECT_TRUE(plan.failures.empty());
+  std::error_code error;
+  for (auto path = made.rbegin(); path != made.rend(); ++path) fs::remove(*path, error);
 }
 
 TEST_F(RecursivePlanTest, AFolderFromOutsideKeepsItsOwnNameUnderTheOutputDir) {

@@ -1059,26 +1059,61 @@ TEST_F(ConvertProgramTest, ManyScenesFailInTheirOrderAndTheRestGetTheirPages) {
 }
 
 TEST_F(ConvertProgramTest, TwoScenesForOnePageFailBeforeAnythingIsWritten) {
-  fs::create_directory(Work("other"));
-  WriteBytes(Work("a.pov"), kSceneBlock);
-  WriteBytes(Work("other/a.pov"), kSceneBlock);
+  for (const char* folder : {"other", "p1", "p2"}) fs::create_directory(Work(folder));
+  for (const char* scene : {"a.pov", "other/a.pov", "p1/Ball.pov", "p2/ball.pov"}) {
+    WriteBytes(Work(scene), kSceneBlock);
+  }
   struct Case {
     std::vector<std::string> scenes;
     std::string message;
+    std::string page = "a.pov.html";  // under out
+    bool ignoringCase = false;        // only where names ignore letter case, as on Windows
   } cases[] = {
-      {{"a.pov", "other/../a.pov"}, "the page of both a.pov and other/../a.pov"},
+      {{"gone.pov", "other/../gone.pov"},
+       "the page of both gone.pov and other/../gone.pov",
+       "gone.pov.html"},
       {{"other/a.pov", "a.pov", Work("other/a.pov")},
        "the page of both a.pov and " + Work("other/a.pov")},
+      {{Work("p1/Ball.pov"), Work("p2/ball.pov")},
+       "the page of both " + Work("p1/Ball.pov") + " and " + Work("p2/ball.pov"),
+       "ball.pov.html",
+       true},
   };
-  // The page as the system spells it: out\a.pov.html on Windows.
-  const std::string page = platform::Utf8Of(fs::path("out") / "a.pov.html");
   for (const Case& c : cases) {
+    if (c.ignoringCase && !testsupport::kOnWindows) continue;
+    // The page as the system spells it: out\a.pov.html on Windows.
+    const std::string page = platform::Utf8Of(fs::path("out") / c.page);
     std::vector<std::string> args{"--output-dir", "out"};
     args.insert(args.end(), c.scenes.begin(), c.scenes.end());
     Outcome outcome = Convert(args);
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err, "velmora-convert: " + page + ": " + c.message + "\n");
     EXPECT_FALSE(fs::exists(Work("out")));
+  }
+}
+
+TEST_F(ConvertProgramTest, ASceneGivenAgainForItsPageIsConvertedAndCountedOnce) {
+  fs::create_directory(Work("other"));
+  for (const char* scene : {"a.pov", "b.pov"}) WriteBytes(Work(scene), kSceneBlock);
+  const struct {
+    std::vector<std::string> args;
+    std::string folder;      // of the pages
+    bool wildcards = false;  // only where the program expands them
+  } cases[] = {
+      {{"a.pov", "b.pov", "a.pov"}, "."},
+      {{"--output-dir", "out", "a.pov", "other/../a.pov", "b.pov"}, "out"},
+      {{"*.pov", "a*.pov", "A.POV"}, ".", true},
+  };
+  for (const auto& c : cases) {
+    if (c.wildcards && !platform::kProgramExpandsWildcards) continue;
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    Outcome outcome = Convert(c.args);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(testsupport::SplitConvertMessages(outcome.err).summary,
+              "velmora-convert: 2 pages written, 0 failed, T s");
+    for (const char* page : {"a.pov.html", "b.pov.html"}) {
+      EXPECT_TRUE(fs::exists(Work(c.folder + "/" + page))) << page;
+    }
   }
 }
 

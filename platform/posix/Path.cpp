@@ -28,6 +28,8 @@ std::optional<FileIdentity> IdentityOfFile(const std::filesystem::path& path) {
                       static_cast<std::uint64_t>(status.st_ino)};
 }
 
+std::string ComparablePath(std::string_view utf8Path) { return std::string(utf8Path); }
+
 bool FolderTakesNewFiles(std::string_view utf8Path) {
   return access(std::string(utf8Path).c_str(), W_OK | X_OK) == 0;
 }

@@ -97,6 +97,16 @@ std::optional<FileIdentity> IdentityOfFile(const std::filesystem::path& path) {
   return identity;
 }
 
+std::string ComparablePath(std::string_view utf8Path) {
+  const std::wstring path = PathOf(utf8Path).native();
+  if (path.empty()) return {};
+  const int size = static_cast<int>(path.size());
+  std::wstring upper(path.size(), L'\0');
+  LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, path.c_str(), size, upper.data(), size,
+                nullptr, nullptr, 0);
+  return Utf8Of(std::filesystem::path(upper));
+}
+
 // The system checks the right to add a file to the folder as the folder is opened for it.
 bool FolderTakesNewFiles(std::string_view utf8Path) {
   HANDLE handle = CreateFileW(PathOf(utf8Path).c_str(), FILE_ADD_FILE,
