@@ -32,7 +32,7 @@ add_test(NAME WindowsE2E.PagesAreByteForByteTheLinuxBuilds
           -P ${CMAKE_CURRENT_SOURCE_DIR}/compare_pages.cmake)
 
 add_test(NAME WindowsE2E.ZipIsPacked
-  COMMAND ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
+  COMMAND ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake -G ZIP
           -B ${CMAKE_CURRENT_BINARY_DIR}/package)
 add_test(NAME WindowsE2E.UnpackedZipConvertsItsSampleScene
   COMMAND ${CMAKE_COMMAND}
@@ -50,9 +50,27 @@ set_property(TEST WindowsE2E.UnpackedZipConvertsItsSampleScene APPEND PROPERTY
   FIXTURES_REQUIRED velmora_zip)
 
 if(TARGET velmora)
-  # Reads the window's client area, its source box and a message box's text as the system
-  # reports them.
+  # Reads the window's client area, its controls, its source box, a message box's text, and a
+  # program's version information and manifest as the system reports them.
   add_executable(velmora_win32_probe win32_probe.cpp)
+  target_link_libraries(velmora_win32_probe PRIVATE version)
+
+  # The installer, packed beside the ZIP, installed and uninstalled in a Wine prefix of its
+  # own (it writes to the registry and the PATH, which the build's prefix keeps for the rest).
+  add_test(NAME WindowsE2E.InstallerIsPacked
+    COMMAND ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake -G NSIS
+            -B ${CMAKE_CURRENT_BINARY_DIR}/package)
+  add_test(NAME WindowsE2E.InstallerInstallsForTheUserAndUninstallsWhatItInstalled
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_installer_e2e.sh
+            ${CMAKE_CURRENT_BINARY_DIR}/package/velmora-${PROJECT_VERSION}-win64-setup.exe
+            $<TARGET_FILE:velmora_win32_probe> ${CMAKE_BINARY_DIR}/defaults
+            ${CMAKE_CURRENT_BINARY_DIR}/installer)
+  set_tests_properties(WindowsE2E.InstallerIsPacked PROPERTIES
+    FIXTURES_SETUP velmora_installer LABELS windows TIMEOUT 300)
+  set_tests_properties(WindowsE2E.InstallerInstallsForTheUserAndUninstallsWhatItInstalled
+    PROPERTIES FIXTURES_REQUIRED velmora_installer SKIP_RETURN_CODE 77 LABELS "windows;e2e"
+               TIMEOUT 300)
+
   set(velmora_windows_window_e2e bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_window_e2e.sh
       $<TARGET_FILE:velmora> $<TARGET_FILE:velmora_win32_probe>
       ${PROJECT_SOURCE_DIR}/shell/velmora.pov)
@@ -60,8 +78,11 @@ if(TARGET velmora)
     COMMAND ${velmora_windows_window_e2e} convert)
   add_test(NAME WindowsE2E.DuringALongRunTheWindowDropsInputAndFileExitEnds
     COMMAND ${velmora_windows_window_e2e} long-run)
+  add_test(NAME WindowsE2E.At150PercentTheWindowsControlsAndTextAreScaled
+    COMMAND ${velmora_windows_window_e2e} scaled ${CMAKE_CURRENT_BINARY_DIR}/window-150.png)
   set_tests_properties(
     WindowsE2E.WindowMeasuresConvertsShowsAFailureBoxAndEndsWithEsc
     WindowsE2E.DuringALongRunTheWindowDropsInputAndFileExitEnds
+    WindowsE2E.At150PercentTheWindowsControlsAndTextAreScaled
     PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS "windows;window;e2e")
 endif()

@@ -9,9 +9,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/MsgBox.h"
 #include "platform/OpenFileDialog.h"
+#include "platform/WindowDesign.h"
 #include "platform/WindowView.h"
 
 struct HWND__;  // the system's window handle, HWND
@@ -67,6 +70,12 @@ class Win32WindowView : public WindowView {
 
  private:
   void BuildControls();
+  HWND__* Placed(HWND__* control, design::Place place);
+  // Sizes the client area, places the controls and sizes their font for the window's
+  // dots per inch.
+  void Scale();
+  void ScaleFont();
+  int Scaled(int pixels) const;
   HWND__* BoxOf(Box box) const;
   // Whether the key preview took `message`, or a busy window drops it.
   bool Intercepted(const void* message);
@@ -82,6 +91,8 @@ class Win32WindowView : public WindowView {
   HWND__* stbMain_ = nullptr;
   HWND__* lastFocus_ = nullptr;  // while another window is active
   void* font_ = nullptr;
+  int dpi_ = 96;  // of the monitor the window is on
+  std::vector<std::pair<HWND__*, design::Place>> places_;  // every control at 96 dpi
   std::unique_ptr<OpenFileDialog> dlgMain_;
   std::unique_ptr<MsgBox> messageBox_;
   WindowEvents* events_ = nullptr;
