@@ -12,7 +12,8 @@
 # removes its files, edited or not, leaves a page the user wrote and the folder holding it,
 # gives the PATH back as it was and leaves no registry key of its own. Then into a folder of
 # its own (/D=) with a PATH too long to change: the PATH stays as it was, and the uninstaller
-# leaves no folder.
+# leaves no folder. Last for everyone (/ALLUSERS, as an administrator): into Program Files,
+# registered under HKLM alone, and uninstalled as cleanly.
 set -euo pipefail
 
 installer=$1
@@ -76,14 +77,15 @@ files_under() {
   (cd "$1" && find . -type f | sort)
 }
 
-# The uninstaller as its entry names it, waited for: run from a copy, with _?= for the folder,
-# as it runs itself once it has copied itself away.
+# The uninstaller of FOLDER as its entry KEY names it, waited for: run from a copy, with _?=
+# for the folder, as it runs itself once it has copied itself away.
 uninstall() {
-  local command folder
-  command=$(reg_value "$uninstall_key" QuietUninstallString)
-  [ "$command" = "\"$1\\Uninstall.exe\" /S" ] || fail "the quiet uninstaller is '$command'"
+  local command options
+  command=$(reg_value "$2" QuietUninstallString)
+  [[ $command == "\"$1\\Uninstall.exe\" /S"* ]] || fail "the quiet uninstaller is '$command'"
+  options=${command#"\"$1\\Uninstall.exe\" "}
   cp "$(unix_path "$1")/Uninstall.exe" "$work/uninstall-copy.exe"
-  run_command_line "\"$(in_wine winepath -w "$work/uninstall-copy.exe" | tr -d '\r')\" /S _?=$1" >/dev/null
+  run_command_line "\"$(in_wine winepath -w "$work/uninstall-copy.exe" | tr -d '\r')\" $options _?=$1" >/dev/null
   rm "$work/uninstall-copy.exe"
 }
 
@@ -190,7 +192,7 @@ echo '.POVkeyword { color: red }' >>"$unix_folder/velmora.css"
 rm "$unix_folder/keywords.txt"
 in_wine "$folder\\velmora-convert.exe" "$folder\\Sample\\velmora.pov" || fail "no page beside the sample"
 [ -s "$unix_folder/keywords.txt" ] || fail "the converter did not write keywords.txt again"
-uninstall "$folder"
+uninstall "$folder" "$uninstall_key"
 [ "$(files_under "$unix_folder")" = "./Sample/velmora.pov.html" ] ||
   fail "the uninstaller left $(files_under "$unix_folder")"
 [ ! -e "$(unix_path "$start_menu")/VELMORA.lnk" ] || fail "the Start-menu entry is left"
@@ -206,8 +208,31 @@ own='C:\VELMORA here'
 run_command_line "\"$(in_wine winepath -w "$installer" | tr -d '\r')\" /S /PATH /D=$own" >/dev/null
 [ "$(files_under "$(unix_path "$own")")" = "$shipped" ] || fail "nothing installed at $own"
 expect_value 'HKCU\Environment' Path "$long_path"
-uninstall "$own"
+uninstall "$own" "$uninstall_key"
 [ ! -e "$(unix_path "$own")" ] || fail "the uninstaller left $own: $(files_under "$(unix_path "$own")")"
 expect_value 'HKCU\Environment' Path "$long_path"
 [ -z "$(reg_value "$uninstall_key" DisplayName)" ] || fail "the uninstaller's entry is left"
-echo "passed: installed for the user, converted, registered under HKCU alone, uninstalled clean"
+
+# --- For everyone (the test runs as an administrator), into Program Files and HKLM.
+export_registry HKEY_CURRENT_USER user-before-everyone
+in_wine "$installer" /S /ALLUSERS || true
+everyone=$(in_wine cmd /c 'echo %ProgramW6432%\VELMORA' | tr -d '\r')
+[ "$(files_under "$(unix_path "$everyone")")" = "$shipped" ] || fail "nothing installed at $everyone"
+machine_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VELMORA'
+expect_value "$machine_key" UninstallString "\"$everyone\\Uninstall.exe\" /ALLUSERS"
+expect_value 'HKLM\Software\Classes\VELMORA.Scene\shell\open\command' "(Default)" \
+  "\"$everyone\\velmora.exe\" \"%1\""
+all_users_menu=$(in_wine cmd /c 'echo %ProgramData%\Microsoft\Windows\Start Menu\Programs' | tr -d '\r')
+[ -s "$(unix_path "$all_users_menu")/VELMORA.lnk" ] || fail "no Start-menu entry for everyone"
+in_wine "$everyone\\velmora-convert.exe" "$work/scenes/ball.pov" || fail "the converter failed"
+[ "$(files_under "$(unix_path "$everyone")")" = "$shipped" ] ||
+  fail "a conversion wrote into the program folder in Program Files"
+export_registry HKEY_CURRENT_USER user-everyone
+diff "$work/user-before-everyone.txt" "$work/user-everyone.txt" >&2 ||
+  fail "an install for everyone wrote under HKEY_CURRENT_USER"
+uninstall "$everyone" "$machine_key"
+[ ! -e "$(unix_path "$everyone")" ] || fail "the uninstaller left $everyone"
+[ ! -e "$(unix_path "$all_users_menu")/VELMORA.lnk" ] || fail "the Start-menu entry is left"
+export_registry HKEY_LOCAL_MACHINE machine-after
+! grep -i velmora "$work/machine-after.txt" >&2 || fail "the uninstaller left these under HKLM"
+echo "passed: installed for the user and for everyone, converted, registered, uninstalled clean"
