@@ -105,7 +105,8 @@ int PrintVersion(const char* file) {
   if (!VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", &value, &length)) return 1;
   const auto* language = static_cast<const WORD*>(value);
   wchar_t block[64];
-  for (const wchar_t* name : {L"ProductName", L"FileDescription", L"FileVersion", L"ProductVersion"}) {
+  for (const wchar_t* name :
+       {L"ProductName", L"FileDescription", L"FileVersion", L"ProductVersion"}) {
     swprintf(block, sizeof block / sizeof block[0], L"\\StringFileInfo\\%04x%04x\\%ls",
              unsigned(language[0]), unsigned(language[1]), name);
     const bool found = VerQueryValueW(data.data(), block, &value, &length) && length > 0;
@@ -133,8 +134,9 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "controls") == 0) return PrintControls();
   if (argc == 3 && std::strcmp(argv[1], "version") == 0) return PrintVersion(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "manifest") == 0) return PrintManifest(argv[2]);
-  std::fputs("usage: win32_probe client | text TITLE | source | controls | version FILE | "
-             "manifest FILE\n",
-             stderr);
+  std::fputs(
+      "usage: win32_probe client | text TITLE | source | controls | version FILE | "
+      "manifest FILE\n",
+      stderr);
   return 2;
 }

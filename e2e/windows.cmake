@@ -60,14 +60,14 @@ if(TARGET velmora)
   add_test(NAME WindowsE2E.InstallerIsPacked
     COMMAND ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake -G NSIS
             -B ${CMAKE_CURRENT_BINARY_DIR}/package)
-  add_test(NAME WindowsE2E.InstallerInstallsForTheUserAndUninstallsWhatItInstalled
+  add_test(NAME WindowsE2E.InstallerInstallsForTheUserOrEveryoneAndUninstallsWhatItInstalled
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_installer_e2e.sh
             ${CMAKE_CURRENT_BINARY_DIR}/package/velmora-${PROJECT_VERSION}-win64-setup.exe
             $<TARGET_FILE:velmora_win32_probe> ${CMAKE_BINARY_DIR}/defaults
             ${CMAKE_CURRENT_BINARY_DIR}/installer)
   set_tests_properties(WindowsE2E.InstallerIsPacked PROPERTIES
     FIXTURES_SETUP velmora_installer LABELS windows TIMEOUT 300)
-  set_tests_properties(WindowsE2E.InstallerInstallsForTheUserAndUninstallsWhatItInstalled
+  set_tests_properties(WindowsE2E.InstallerInstallsForTheUserOrEveryoneAndUninstallsWhatItInstalled
     PROPERTIES FIXTURES_REQUIRED velmora_installer SKIP_RETURN_CODE 77 LABELS "windows;e2e"
                TIMEOUT 300)
 

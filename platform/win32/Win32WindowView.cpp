@@ -40,25 +40,25 @@ std::wstring WideOf(const std::string& utf8) { return PathOf(utf8).native(); }
 
 std::string Utf8OfWide(const std::wstring& wide) { return Utf8Of(std::filesystem::path(wide)); }
 
+// Made without a size: the view places it for the window's dots per inch.
 HWND NewControl(HWND parent, const wchar_t* kind, const wchar_t* caption, DWORD style,
-                DWORD exStyle, int id, design::Place place) {
-  return CreateWindowExW(exStyle, kind, caption, WS_CHILD | WS_VISIBLE | style, place.left,
-                         place.top, place.width, place.height, parent,
+                DWORD exStyle, int id) {
+  return CreateWindowExW(exStyle, kind, caption, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                          GetModuleHandleW(nullptr), nullptr);
 }
 
-HWND NewLabel(HWND parent, const wchar_t* caption, design::Place place) {
-  return NewControl(parent, L"STATIC", caption, SS_RIGHT | SS_CENTERIMAGE, 0, 0, place);
+HWND NewLabel(HWND parent, const wchar_t* caption) {
+  return NewControl(parent, L"STATIC", caption, SS_RIGHT | SS_CENTERIMAGE, 0, 0);
 }
 
-HWND NewTextBox(HWND parent, int id, design::Place place) {
-  return NewControl(parent, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, id, place);
+HWND NewTextBox(HWND parent, int id) {
+  return NewControl(parent, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, id);
 }
 
-HWND NewButton(HWND parent, const wchar_t* caption, int id, design::Place place) {
+HWND NewButton(HWND parent, const wchar_t* caption, int id) {
   // BS_PUSHBUTTON, never BS_DEFPUSHBUTTON: Enter in a box clicks nothing.
-  return NewControl(parent, L"BUTTON", caption, WS_TABSTOP | BS_PUSHBUTTON, 0, id, place);
+  return NewControl(parent, L"BUTTON", caption, WS_TABSTOP | BS_PUSHBUTTON, 0, id);
 }
 
 void AddToolTip(HWND tips, HWND parent, HWND control, const wchar_t* text) {
@@ -193,9 +193,9 @@ Win32WindowView::Win32WindowView() {
   // maximise; sized for its client area once its monitor's dots per inch are known.
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
   const DWORD exStyle = WS_EX_ACCEPTFILES | WS_EX_CONTROLPARENT;
-  frmVELMORA_ = CreateWindowExW(exStyle, kWindowClass, L"VELMORA", style, 0, 0, kClientWidth,
-                                kClientHeight, nullptr, NewMenuBar(), GetModuleHandleW(nullptr),
-                                this);
+  frmVELMORA_ =
+      CreateWindowExW(exStyle, kWindowClass, L"VELMORA", style, 0, 0, kClientWidth, kClientHeight,
+                      nullptr, NewMenuBar(), GetModuleHandleW(nullptr), this);
   if (frmVELMORA_ == nullptr) {
     Raise(ErrorNumber::OutOfMemory, "VELMORA", "The window could not be made");
   }
@@ -222,20 +222,17 @@ Win32WindowView::~Win32WindowView() {
 void Win32WindowView::BuildControls() {
   HWND window = frmVELMORA_;
   // Created in the tab order: the boxes and buttons take it, the labels never the focus.
-  Placed(NewLabel(window, L"POV Source:", design::kLblSource), design::kLblSource);
-  txtSource_ = Placed(NewTextBox(window, kTxtSource, design::kTxtSource), design::kTxtSource);
-  cmdSource_ =
-      Placed(NewButton(window, L"...", kCmdSource, design::kCmdSource), design::kCmdSource);
-  Placed(NewLabel(window, L"HTML target:", design::kLblTarget), design::kLblTarget);
-  txtTarget_ = Placed(NewTextBox(window, kTxtTarget, design::kTxtTarget), design::kTxtTarget);
-  Placed(NewLabel(window, L"CSS Stylesheet:", design::kLblStyle), design::kLblStyle);
-  txtStyle_ = Placed(NewTextBox(window, kTxtStyle, design::kTxtStyle), design::kTxtStyle);
-  cmdConvert_ = Placed(NewButton(window, L"&Convert", kCmdConvert, design::kCmdConvert),
-                       design::kCmdConvert);
+  Placed(NewLabel(window, L"POV Source:"), design::kLblSource);
+  txtSource_ = Placed(NewTextBox(window, kTxtSource), design::kTxtSource);
+  cmdSource_ = Placed(NewButton(window, L"...", kCmdSource), design::kCmdSource);
+  Placed(NewLabel(window, L"HTML target:"), design::kLblTarget);
+  txtTarget_ = Placed(NewTextBox(window, kTxtTarget), design::kTxtTarget);
+  Placed(NewLabel(window, L"CSS Stylesheet:"), design::kLblStyle);
+  txtStyle_ = Placed(NewTextBox(window, kTxtStyle), design::kTxtStyle);
+  cmdConvert_ = Placed(NewButton(window, L"&Convert", kCmdConvert), design::kCmdConvert);
   // Placed by the window, not docked by itself: the full width along the bottom edge.
   stbMain_ = Placed(NewControl(window, STATUSCLASSNAMEW, nullptr,
-                               SBARS_TOOLTIPS | CCS_NOPARENTALIGN | CCS_NORESIZE, 0, kStbMain,
-                               design::kStbMain),
+                               SBARS_TOOLTIPS | CCS_NOPARENTALIGN | CCS_NORESIZE, 0, kStbMain),
                     design::kStbMain);
   SendMessageW(stbMain_, SB_SETTIPTEXTW, 1,
                reinterpret_cast<LPARAM>(L"Please open a file for convertion"));
