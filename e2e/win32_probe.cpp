@@ -10,6 +10,7 @@
 //                             versions, then ProductName, FileDescription, FileVersion and
 //                             ProductVersion of its first language, one a line
 //   win32_probe manifest FILE the manifest FILE starts with, its resource 1
+//   win32_probe icon FILE     the widths of the images of FILE's first icon, one a line
 // Exit status 1 when there is no such window.
 #include <windows.h>
 
@@ -115,13 +116,35 @@ int PrintVersion(const char* file) {
   return 0;
 }
 
+// FILE's resource 1 of a type, or nothing.
+HRSRC FindFirstResource(HMODULE module, const wchar_t* type) {
+  return module == nullptr ? nullptr : FindResourceW(module, MAKEINTRESOURCEW(1), type);
+}
+
+HMODULE LoadAsData(const char* file) {
+  return LoadLibraryExW(WideOf(file).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+}
+
 int PrintManifest(const char* file) {
-  HMODULE module = LoadLibraryExW(WideOf(file).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  if (module == nullptr) return 1;
-  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  HMODULE module = LoadAsData(file);
+  HRSRC found = FindFirstResource(module, MAKEINTRESOURCEW(24));  // RT_MANIFEST
   if (found == nullptr) return 1;
   const auto* text = static_cast<const char*>(LockResource(LoadResource(module, found)));
   std::fwrite(text, 1, SizeofResource(module, found), stdout);
+  return 0;
+}
+
+int PrintIconSizes(const char* file) {
+  HMODULE module = LoadAsData(file);
+  HRSRC found = FindFirstResource(module, MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+  if (found == nullptr) return 1;
+  // A group header of three WORDs, then an entry of 14 bytes an image, its width first.
+  const auto* group = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+  const int count = group[4] | group[5] << 8;
+  for (int image = 0; image < count; ++image) {
+    const int width = group[6 + 14 * image];
+    std::printf("%d\n", width == 0 ? 256 : width);
+  }
   return 0;
 }
 
@@ -134,9 +157,10 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "controls") == 0) return PrintControls();
   if (argc == 3 && std::strcmp(argv[1], "version") == 0) return PrintVersion(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "manifest") == 0) return PrintManifest(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "icon") == 0) return PrintIconSizes(argv[2]);
   std::fputs(
       "usage: win32_probe client | text TITLE | source | controls | version FILE | "
-      "manifest FILE\n",
+      "manifest FILE | icon FILE\n",
       stderr);
   return 2;
 }

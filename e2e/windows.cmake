@@ -1,7 +1,8 @@
 # The Windows programs tried as a user would, through the emulator of the cross build (Wine):
 # every scene of the fuzz corpus, one of each encoding, must give the page the Linux build
-# writes, byte for byte; the ZIP, unpacked into a fresh folder, must convert its sample; and
-# the window, under a virtual display, is measured and used from outside.
+# writes, byte for byte; the ZIP, unpacked into a fresh folder, must convert its sample; the
+# installer, run silently, must install, register and uninstall cleanly; and the window,
+# under a virtual display, is measured and used from outside, at 96 and at 144 dpi.
 set(VELMORA_REFERENCE_CONVERTER "" CACHE FILEPATH
     "A Linux build's velmora-convert, whose pages the Windows build's must equal (empty: built here)")
 set(velmora_reference_converter ${VELMORA_REFERENCE_CONVERTER})

@@ -7,9 +7,9 @@
 # converts a scene and writes nothing beside itself; the Start-menu entry, the "Open with"
 # registration (never the default), the "Convert to HTML page" verb (whose console waits
 # after a failure) and the uninstaller's entry exist under HKCU, and nothing under HKLM; the
-# folder ends the user's PATH; both programs' version information and manifests read back,
-# and the installer asks for no administrator rights. The silent uninstaller, waited for,
-# removes its files, edited or not, leaves a page the user wrote and the folder holding it,
+# folder ends the user's PATH; both programs' version information, manifests and icons read
+# back, and the installer asks for no administrator rights. The silent uninstaller, waited
+# for, removes its files, edited or not, leaves a page the user wrote and the folder holding it,
 # gives the PATH back as it was and leaves no registry key of its own. Then into a folder of
 # its own (/D=) with a PATH too long to change: the PATH stays as it was, and the uninstaller
 # leaves no folder. Last for everyone (/ALLUSERS, as an administrator): into Program Files,
@@ -130,6 +130,7 @@ for extension in .pov .inc; do
   expect_value "$classes\\$extension" "(Default)" "(value not set)"  # no default taken
   verb="$classes\\SystemFileAssociations\\$extension\\shell\\VELMORA.Convert"
   expect_value "$verb" "(Default)" "Convert to HTML page"
+  expect_value "$verb" MultiSelectModel Document  # a run a selected file
   command=$(reg_value "$verb\\command" "(Default)")
   [[ $command == *"\"$folder\\velmora-convert.exe\" \"%1\""* ]] ||
     fail "the verb on $extension runs '$command'"
@@ -177,6 +178,8 @@ for program in velmora velmora-convert; do
   manifest=$(in_wine "$probe" manifest "$folder\\$program.exe")
   [[ $manifest == *'<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">true</longPathAware>'* ]] ||
     fail "$program.exe's manifest is not long-path aware"
+  [ "$(in_wine "$probe" icon "$folder\\$program.exe" | tr -d '\r' | sort -n | head -n 1)" = 16 ] ||
+    fail "$program.exe has no icon with a 16-pixel image"
 done
 manifest=$(in_wine "$probe" manifest "$folder\\velmora.exe")
 [[ $manifest == *"Microsoft.Windows.Common-Controls"*'version="6.0.0.0"'* &&
