@@ -159,7 +159,7 @@ run_long_run() {
   echo "passed: input dropped during the run, File, Exit during the next ended it with status 0"
 }
 
-# Height in pixels of the dark text drawn in a part of the screenshot: WIDTHxHEIGHT+X+Y.
+# Height in pixels of the dark text drawn in a region of the screenshot: WIDTHxHEIGHT+X+Y.
 text_height() {
   convert "$screenshot" -crop "$1" +repage -threshold 50% -negate -trim \
     -format '%h' info: 2>/dev/null
