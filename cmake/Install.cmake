@@ -28,19 +28,37 @@ add_custom_command(OUTPUT ${velmora_default_files}
 add_custom_target(velmora_default_files ALL DEPENDS ${velmora_default_files})
 
 if(WIN32)
+  # Text files with CR LF line ends, as Windows' own programs expect; the README's title
+  # underlined to its length.
+  set(VELMORA_README_TITLE "VELMORA ${PROJECT_VERSION} for Windows")
+  string(LENGTH "${VELMORA_README_TITLE}" title_length)
+  string(REPEAT "=" ${title_length} VELMORA_README_UNDERLINE)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/README-windows.txt
                  ${CMAKE_BINARY_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/shell/velmora.pov ${CMAKE_BINARY_DIR}/install/velmora.pov
+                 @ONLY NEWLINE_STYLE CRLF)
 
   install(TARGETS velmora-convert RUNTIME DESTINATION .)
   if(TARGET velmora)
     install(TARGETS velmora RUNTIME DESTINATION .)
   endif()
-  install(FILES ${velmora_default_files} ${PROJECT_SOURCE_DIR}/shell/velmora.pov
+  install(FILES ${velmora_default_files} ${CMAKE_BINARY_DIR}/install/velmora.pov
                 ${CMAKE_BINARY_DIR}/README.txt
           DESTINATION .)
 
+  # The ZIP, and beside it the installer, from the project's own NSIS script
+  # (packaging/NSIS.template.in): 64-bit, for the current user unless asked for everyone.
+  find_program(VELMORA_MAKENSIS makensis REQUIRED)
   set(CPACK_GENERATOR ZIP)
+  if(TARGET velmora)
+    list(APPEND CPACK_GENERATOR NSIS)
+  endif()
   set(CPACK_PACKAGE_FILE_NAME velmora-${PROJECT_VERSION}-win64)
+  set(CPACK_NSIS_EXECUTABLE ${VELMORA_MAKENSIS})
+  set(CPACK_MODULE_PATH ${PROJECT_SOURCE_DIR}/packaging)
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/CPackWindows.cmake)
+  list(JOIN VELMORA_VERSION_NUMBERS "." CPACK_VELMORA_VERSION_NUMBERS)
+  set(CPACK_VELMORA_ICON ${PROJECT_SOURCE_DIR}/shell/velmora.ico)
 else()
   set(VELMORA_PROGRAM_FOLDER lib/velmora)
   set(VELMORA_PROGRAMS velmora-convert)

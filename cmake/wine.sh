@@ -12,7 +12,9 @@ case $1 in
   *) WINEPREFIX=$PWD/$1 ;;  # Wine takes only an absolute prefix
 esac
 shift
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+# No Mono or Gecko to install, and no menu entries or file types on the host's desktop for
+# what a program under test installs.
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" LC_ALL=C.UTF-8
 case "${1:-}" in
   --start)
     mkdir -p "$WINEPREFIX"

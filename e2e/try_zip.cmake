@@ -23,6 +23,28 @@ endfunction()
 set(shipped README.txt keywords.txt operators.txt velmora.exe velmora-convert.exe velmora.css
             velmora-site.css velmora.pov)
 expect_entries("The ZIP holds" ${shipped})
+
+# Its text files end their lines as Windows' own programs do, CR LF, and no line without.
+foreach(text README.txt keywords.txt operators.txt velmora.css velmora.pov)
+  # As hexadecimal byte pairs, since a text read drops the CRs.
+  file(READ "${folder}/${text}" bytes HEX)
+  if(NOT bytes MATCHES "0d0a$" OR bytes MATCHES "^(..)*([^0].|0[^d])0a" OR bytes MATCHES "^0a")
+    message(FATAL_ERROR "${text} has lines that do not end in CR LF")
+  endif()
+endforeach()
+# The README's title is underlined to its length and names the oldest Windows it runs on.
+file(STRINGS "${folder}/README.txt" readme LIMIT_COUNT 2)
+list(GET readme 0 title)
+list(GET readme 1 underline)
+string(LENGTH "${title}" title_length)
+string(REPEAT "=" ${title_length} expected_underline)
+if(NOT underline STREQUAL expected_underline)
+  message(FATAL_ERROR "The README's title '${title}' is underlined '${underline}'")
+endif()
+file(READ "${folder}/README.txt" readme)
+if(NOT readme MATCHES "64-bit Windows [A-Za-z0-9.]+ or later")
+  message(FATAL_ERROR "The README does not say which Windows versions it runs on")
+endif()
 execute_process(COMMAND ${EMULATOR} velmora-convert.exe velmora.pov
                 WORKING_DIRECTORY "${folder}"
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE errors)

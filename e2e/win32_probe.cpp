@@ -10,11 +10,19 @@
 //                             exit status PROGRAM's, 125 when there is no console (under
 //                             Wine a Unix shell's streams are no console, and a new one
 //                             needs the display)
+//   win32_probe controls      each control of the VELMORA window, in creation order, with
+//                             its place in the client area: "Button 180x132 122x50"
+//   win32_probe version FILE  FILE's version information: the fixed file and product
+//                             versions, then ProductName, FileDescription, FileVersion and
+//                             ProductVersion of its first language, one a line
+//   win32_probe manifest FILE the manifest FILE starts with, its resource 1
+//   win32_probe icon FILE     the widths of the images of FILE's first icon, one a line
 // Exit status 1 when there is no such window.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -125,6 +133,91 @@ int RunInConsole() {
   DWORD written = 0;
   WriteFile(out, lines.data(), DWORD(lines.size()), &written, nullptr);
   return int(status);
+int PrintControls() {
+  HWND window = FindWindowA(nullptr, "VELMORA");
+  if (window == nullptr) return 1;
+  for (HWND control = GetWindow(window, GW_CHILD); control != nullptr;
+       control = GetWindow(control, GW_HWNDNEXT)) {
+    char kind[64] = {};
+    GetClassNameA(control, kind, int(sizeof kind));
+    RECT place{};
+    GetWindowRect(control, &place);
+    MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&place), 2);
+    std::printf("%s %ldx%ld %ldx%ld\n", kind, place.left, place.top, place.right - place.left,
+                place.bottom - place.top);
+  }
+  return 0;
+}
+
+std::string Utf8Of(const wchar_t* wide) { return Utf8Of(wide, int(std::wcslen(wide))); }
+
+std::wstring WideOf(const char* text) {
+  wchar_t wide[4096] = {};
+  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide, int(sizeof wide / sizeof wide[0]));
+  return wide;
+}
+
+void PrintFourNumbers(DWORD high, DWORD low) {
+  std::printf("%u.%u.%u.%u\n", unsigned(HIWORD(high)), unsigned(LOWORD(high)),
+              unsigned(HIWORD(low)), unsigned(LOWORD(low)));
+}
+
+int PrintVersion(const char* file) {
+  const std::wstring path = WideOf(file);
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+  if (size == 0) return 1;
+  std::string data(size, '\0');
+  if (!GetFileVersionInfoW(path.c_str(), 0, size, data.data())) return 1;
+  void* value = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(data.data(), L"\\", &value, &length)) return 1;
+  const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+  PrintFourNumbers(fixed->dwFileVersionMS, fixed->dwFileVersionLS);
+  PrintFourNumbers(fixed->dwProductVersionMS, fixed->dwProductVersionLS);
+  if (!VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", &value, &length)) return 1;
+  const auto* language = static_cast<const WORD*>(value);
+  wchar_t block[64];
+  for (const wchar_t* name :
+       {L"ProductName", L"FileDescription", L"FileVersion", L"ProductVersion"}) {
+    swprintf(block, sizeof block / sizeof block[0], L"\\StringFileInfo\\%04x%04x\\%ls",
+             unsigned(language[0]), unsigned(language[1]), name);
+    const bool found = VerQueryValueW(data.data(), block, &value, &length) && length > 0;
+    std::printf("%s\n", found ? Utf8Of(static_cast<const wchar_t*>(value)).c_str() : "");
+  }
+  return 0;
+}
+
+// FILE's resource 1 of a type, or nothing.
+HRSRC FindFirstResource(HMODULE module, const wchar_t* type) {
+  return module == nullptr ? nullptr : FindResourceW(module, MAKEINTRESOURCEW(1), type);
+}
+
+HMODULE LoadAsData(const char* file) {
+  return LoadLibraryExW(WideOf(file).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+}
+
+int PrintManifest(const char* file) {
+  HMODULE module = LoadAsData(file);
+  HRSRC found = FindFirstResource(module, MAKEINTRESOURCEW(24));  // RT_MANIFEST
+  if (found == nullptr) return 1;
+  const auto* text = static_cast<const char*>(LockResource(LoadResource(module, found)));
+  std::fwrite(text, 1, SizeofResource(module, found), stdout);
+  return 0;
+}
+
+int PrintIconSizes(const char* file) {
+  HMODULE module = LoadAsData(file);
+  HRSRC found = FindFirstResource(module, MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+  if (found == nullptr) return 1;
+  // A group header of three WORDs, then an entry of 14 bytes an image, its width first.
+  const auto* group = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+  const int count = group[4] | group[5] << 8;
+  for (int image = 0; image < count; ++image) {
+    const int width = group[6 + 14 * image];
+    std::printf("%d\n", width == 0 ? 256 : width);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -134,7 +227,13 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "text") == 0) return PrintBoxText(argv[2]);
   if (argc == 2 && std::strcmp(argv[1], "source") == 0) return PrintSourceText();
   if (argc >= 3 && std::strcmp(argv[1], "console") == 0) return RunInConsole();
-  std::fputs("usage: win32_probe client | text TITLE | source | console PROGRAM [ARGUMENT...]\n",
-             stderr);
+  if (argc == 2 && std::strcmp(argv[1], "controls") == 0) return PrintControls();
+  if (argc == 3 && std::strcmp(argv[1], "version") == 0) return PrintVersion(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "manifest") == 0) return PrintManifest(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "icon") == 0) return PrintIconSizes(argv[2]);
+  std::fputs(
+      "usage: win32_probe client | text TITLE | source | console PROGRAM [ARGUMENT...] | "
+      "controls | version FILE | manifest FILE | icon FILE\n",
+      stderr);
   return 2;
 }

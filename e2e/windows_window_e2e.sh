@@ -16,6 +16,10 @@
 #       of code page 437, the converter's error lines and its help (/?) show every character;
 #       the window program, which has no standard streams there, shows its help (--help, /?)
 #       and its refusal of two scenes in a box titled VELMORA, and ends with 0 and 2.
+#   windows_window_e2e.sh VELMORA_EXE PROBE_EXE SAMPLE_SCENE scaled SCREENSHOT  at 150% (144
+#       dpi set in the prefix) the client area and every control measure one and a half times
+#       their size at 96 dpi, and the labels' text is drawn as tall as that scale needs, not
+#       in the 96-dpi font; SCREENSHOT is the window as the display shows it.
 # Wine runs in a prefix of the test's own, whose graphical services use the virtual display.
 # Exit status 77 (skipped) when Wine, Xvfb, xdotool or xwininfo is missing (long-run: or
 # taskset).
@@ -26,6 +30,7 @@ probe=$2
 sample=$3
 mode=$4
 convert_exe=${5:-}
+screenshot=${5:-}
 wine_sh="$(cd "$(dirname "$0")/.." && pwd)/cmake/wine.sh"
 
 source "$(dirname "$0")/window_tests.sh"
@@ -54,6 +59,9 @@ windows_path() {
 start_velmora() {
   start_display
   in_wine --start
+  # The scale Windows' display settings give, where the test asks for one.
+  [ -z "${dpi:-}" ] ||
+    in_wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
   mkdir -p "$work/program" "$work/scenes"
   cp "$velmora" "$sample" "$work/program/"
   run_in_background "$@" sh "$wine_sh" "$prefix" "$work/program/velmora.exe" >"$work/velmora.log" 2>&1
@@ -200,9 +208,49 @@ run_texts() {
   echo "passed: every character on a console, /? shows the help, the window program's texts in a box"
 }
 
+# Height in pixels of the dark text drawn in a region of the screenshot: WIDTHxHEIGHT+X+Y.
+text_height() {
+  convert "$screenshot" -crop "$1" +repage -threshold 50% -negate -trim \
+    -format '%h' info: 2>/dev/null
+}
+
+run_scaled() {
+  require_tools import convert
+  dpi=144
+  start_velmora
+  [ "${client_width}x$client_height" = "599x245" ] ||
+    fail "at 144 dpi the client area measures ${client_width}x$client_height, not 599x245"
+  # The places of platform/WindowDesign.h, each number times 144 / 96, rounded as MulDiv does.
+  local expected actual label
+  expected=$(sort <<'PLACES'
+Static 0x24 170x26
+Edit 180x24 350x29
+Button 540x24 26x26
+Static 0x60 170x26
+Edit 180x60 350x29
+Static 0x96 170x26
+Edit 180x96 350x29
+Button 180x132 122x50
+msctls_statusbar32 0x207 599x38
+PLACES
+  )
+  actual=$(probe controls | sort)
+  [ "$actual" = "$expected" ] || fail "at 144 dpi the controls are placed at: $actual"
+  sleep 1  # painted
+  import -window "$window_id" "$screenshot"
+  # "POV Source:" is 8 pixels tall in the 96-dpi font.
+  label=$(text_height "170x26+0+$((menu_height + 24))")
+  [ "${label:-0}" -ge 11 ] || fail "the label's text is ${label:-no} pixels tall at 144 dpi"
+  xdotool windowfocus --sync "$window_id"
+  xdotool key Escape
+  ends_with_status_0 Esc
+  echo "passed: at 144 dpi a client area of 599x245, every control scaled, text $label pixels tall"
+}
+
 case "$mode" in
   convert) run_convert ;;
   long-run) run_long_run ;;
   texts) run_texts ;;
+  scaled) run_scaled ;;
   *) fail "unknown mode '$mode'" ;;
 esac

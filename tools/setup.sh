@@ -11,6 +11,7 @@ packages=(
   chromium                                    # pages in a real browser
   python3 time                                # scene generator, peak-memory figures
   g++-mingw-w64-x86-64-posix mingw-w64-tools  # the Windows cross build
+  nsis                                        # its installer
   wine wine64 googletest                      # its tests under Wine, GoogleTest built for it
   dpkg-dev lintian desktop-file-utils         # the Debian package and its checks
   debootstrap                                 # tools/fresh-debian.sh

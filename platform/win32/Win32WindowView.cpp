@@ -40,25 +40,25 @@ std::wstring WideOf(const std::string& utf8) { return PathOf(utf8).native(); }
 
 std::string Utf8OfWide(const std::wstring& wide) { return Utf8Of(std::filesystem::path(wide)); }
 
+// Made without a size: the view places it for the window's dots per inch.
 HWND NewControl(HWND parent, const wchar_t* kind, const wchar_t* caption, DWORD style,
-                DWORD exStyle, int id, design::Place place) {
-  return CreateWindowExW(exStyle, kind, caption, WS_CHILD | WS_VISIBLE | style, place.left,
-                         place.top, place.width, place.height, parent,
+                DWORD exStyle, int id) {
+  return CreateWindowExW(exStyle, kind, caption, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                          GetModuleHandleW(nullptr), nullptr);
 }
 
-HWND NewLabel(HWND parent, const wchar_t* caption, design::Place place) {
-  return NewControl(parent, L"STATIC", caption, SS_RIGHT | SS_CENTERIMAGE, 0, 0, place);
+HWND NewLabel(HWND parent, const wchar_t* caption) {
+  return NewControl(parent, L"STATIC", caption, SS_RIGHT | SS_CENTERIMAGE, 0, 0);
 }
 
-HWND NewTextBox(HWND parent, int id, design::Place place) {
-  return NewControl(parent, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, id, place);
+HWND NewTextBox(HWND parent, int id) {
+  return NewControl(parent, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, id);
 }
 
-HWND NewButton(HWND parent, const wchar_t* caption, int id, design::Place place) {
+HWND NewButton(HWND parent, const wchar_t* caption, int id) {
   // BS_PUSHBUTTON, never BS_DEFPUSHBUTTON: Enter in a box clicks nothing.
-  return NewControl(parent, L"BUTTON", caption, WS_TABSTOP | BS_PUSHBUTTON, 0, id, place);
+  return NewControl(parent, L"BUTTON", caption, WS_TABSTOP | BS_PUSHBUTTON, 0, id);
 }
 
 void AddToolTip(HWND tips, HWND parent, HWND control, const wchar_t* text) {
@@ -77,6 +77,22 @@ HMENU NewMenuBar() {
   HMENU bar = CreateMenu();
   AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(mnuFile), L"&File");
   return bar;
+}
+
+int SystemDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+// The dots per inch of the monitor the window is on. Systems before Windows 10 lack
+// GetDpiForWindow; there every window has the system's.
+int DpiOf(HWND window) {
+  using DpiForWindow = UINT(WINAPI*)(HWND);
+  static const auto dpiForWindow = reinterpret_cast<DpiForWindow>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  return dpiForWindow != nullptr ? static_cast<int>(dpiForWindow(window)) : SystemDpi();
 }
 
 HICON Icon(int size) {
@@ -174,28 +190,26 @@ Win32WindowView::Win32WindowView() {
   RegisterWindowClass();
 
   // A fixed single border with the close button and the system menu, no minimise or
-  // maximise; the outer size is what a client area of 399 x 163 below the menu bar needs.
+  // maximise; sized for its client area once its monitor's dots per inch are known.
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
   const DWORD exStyle = WS_EX_ACCEPTFILES | WS_EX_CONTROLPARENT;
-  RECT outer{0, 0, kClientWidth, kClientHeight};
-  AdjustWindowRectEx(&outer, style, TRUE, exStyle);
-  const int width = outer.right - outer.left, height = outer.bottom - outer.top;
-  RECT screen{};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
-  frmVELMORA_ = CreateWindowExW(exStyle, kWindowClass, L"VELMORA", style,
-                                screen.left + (screen.right - screen.left - width) / 2,
-                                screen.top + (screen.bottom - screen.top - height) / 2, width,
-                                height, nullptr, NewMenuBar(), GetModuleHandleW(nullptr), this);
+  frmVELMORA_ =
+      CreateWindowExW(exStyle, kWindowClass, L"VELMORA", style, 0, 0, kClientWidth, kClientHeight,
+                      nullptr, NewMenuBar(), GetModuleHandleW(nullptr), this);
   if (frmVELMORA_ == nullptr) {
     Raise(ErrorNumber::OutOfMemory, "VELMORA", "The window could not be made");
   }
-  // The menu bar may take more room than the adjustment assumed: the client area comes first.
-  RECT client{};
-  GetClientRect(frmVELMORA_, &client);
-  SetWindowPos(frmVELMORA_, nullptr, 0, 0, width + kClientWidth - client.right,
-               height + kClientHeight - client.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-
+  dpi_ = DpiOf(frmVELMORA_);
   BuildControls();
+  Scale();
+  // Centred on the work area.
+  RECT outer{}, screen{};
+  GetWindowRect(frmVELMORA_, &outer);
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &screen, 0);
+  SetWindowPos(frmVELMORA_, nullptr,
+               screen.left + (screen.right - screen.left - (outer.right - outer.left)) / 2,
+               screen.top + (screen.bottom - screen.top - (outer.bottom - outer.top)) / 2, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   dlgMain_ = std::make_unique<Win32OpenFileDialog>(frmVELMORA_);
   messageBox_ = std::make_unique<Win32MsgBox>(frmVELMORA_);
 }
@@ -208,21 +222,18 @@ Win32WindowView::~Win32WindowView() {
 void Win32WindowView::BuildControls() {
   HWND window = frmVELMORA_;
   // Created in the tab order: the boxes and buttons take it, the labels never the focus.
-  NewLabel(window, L"POV Source:", design::kLblSource);
-  txtSource_ = NewTextBox(window, kTxtSource, design::kTxtSource);
-  cmdSource_ = NewButton(window, L"...", kCmdSource, design::kCmdSource);
-  NewLabel(window, L"HTML target:", design::kLblTarget);
-  txtTarget_ = NewTextBox(window, kTxtTarget, design::kTxtTarget);
-  NewLabel(window, L"CSS Stylesheet:", design::kLblStyle);
-  txtStyle_ = NewTextBox(window, kTxtStyle, design::kTxtStyle);
-  cmdConvert_ = NewButton(window, L"&Convert", kCmdConvert, design::kCmdConvert);
+  Placed(NewLabel(window, L"POV Source:"), design::kLblSource);
+  txtSource_ = Placed(NewTextBox(window, kTxtSource), design::kTxtSource);
+  cmdSource_ = Placed(NewButton(window, L"...", kCmdSource), design::kCmdSource);
+  Placed(NewLabel(window, L"HTML target:"), design::kLblTarget);
+  txtTarget_ = Placed(NewTextBox(window, kTxtTarget), design::kTxtTarget);
+  Placed(NewLabel(window, L"CSS Stylesheet:"), design::kLblStyle);
+  txtStyle_ = Placed(NewTextBox(window, kTxtStyle), design::kTxtStyle);
+  cmdConvert_ = Placed(NewButton(window, L"&Convert", kCmdConvert), design::kCmdConvert);
   // Placed by the window, not docked by itself: the full width along the bottom edge.
-  stbMain_ =
-      NewControl(window, STATUSCLASSNAMEW, nullptr,
-                 SBARS_TOOLTIPS | CCS_NOPARENTALIGN | CCS_NORESIZE, 0, kStbMain, design::kStbMain);
-  // Panel 1 takes the width that panel 2, fixed, leaves.
-  const int rightEdges[] = {kClientWidth - design::kPanel2Width, -1};
-  SendMessageW(stbMain_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(rightEdges));
+  stbMain_ = Placed(NewControl(window, STATUSCLASSNAMEW, nullptr,
+                               SBARS_TOOLTIPS | CCS_NOPARENTALIGN | CCS_NORESIZE, 0, kStbMain),
+                    design::kStbMain);
   SendMessageW(stbMain_, SB_SETTIPTEXTW, 1,
                reinterpret_cast<LPARAM>(L"Please open a file for convertion"));
   SetPanelText(2, "no file selected");
@@ -231,18 +242,46 @@ void Win32WindowView::BuildControls() {
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
   AddToolTip(tips, window, cmdConvert_, L"Click to convert the current file");
+}
 
+HWND Win32WindowView::Placed(HWND control, design::Place place) {
+  places_.emplace_back(control, place);
+  return control;
+}
+
+int Win32WindowView::Scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
+
+void Win32WindowView::Scale() {
+  // The menu bar may take more room than an adjustment assumes: the client area comes first.
+  RECT outer{}, client{};
+  GetWindowRect(frmVELMORA_, &outer);
+  GetClientRect(frmVELMORA_, &client);
+  SetWindowPos(frmVELMORA_, nullptr, 0, 0,
+               outer.right - outer.left + Scaled(kClientWidth) - client.right,
+               outer.bottom - outer.top + Scaled(kClientHeight) - client.bottom,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  for (const auto& [control, place] : places_) {
+    MoveWindow(control, Scaled(place.left), Scaled(place.top), Scaled(place.width),
+               Scaled(place.height), TRUE);
+  }
+  // Panel 1 takes the width that panel 2, fixed, leaves.
+  const int rightEdges[] = {Scaled(kClientWidth) - Scaled(design::kPanel2Width), -1};
+  SendMessageW(stbMain_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(rightEdges));
+  ScaleFont();
+}
+
+void Win32WindowView::ScaleFont() {
+  // The system's message font is measured at the system's dots per inch.
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
   SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-  font_ = CreateFontIndirectW(&metrics.lfMessageFont);
-  EnumChildWindows(
-      window,
-      [](HWND child, LPARAM font) {
-        SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(font_));
+  metrics.lfMessageFont.lfHeight = MulDiv(metrics.lfMessageFont.lfHeight, dpi_, SystemDpi());
+  HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+  for (const auto& placed : places_) {
+    SendMessageW(placed.first, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+  if (font_ != nullptr) DeleteObject(static_cast<HFONT>(font_));
+  font_ = font;
 }
 
 HWND Win32WindowView::BoxOf(Box box) const {
@@ -337,6 +376,16 @@ bool Win32WindowView::Handled(unsigned message, std::uintptr_t wParam, std::intp
                                                                            : txtSource_);
       }
       return true;
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another scale: where the system proposes, sized for it.
+      const auto* proposed = reinterpret_cast<const RECT*>(lParam);
+      dpi_ = HIWORD(wParam);
+      SetWindowPos(frmVELMORA_, nullptr, proposed->left, proposed->top,
+                   proposed->right - proposed->left, proposed->bottom - proposed->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      Scale();
+      return true;
+    }
     case WM_DESTROY: PostQuitMessage(0); return true;
     case kRunTask: {
       const std::unique_ptr<std::function<void()>> task(

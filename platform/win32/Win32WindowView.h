@@ -1,6 +1,7 @@
 // The program's window on Windows, made of the system's own controls: EDIT boxes, BUTTONs,
 // a two-part status bar, the common open-file dialog and message boxes. The window has a
-// fixed client area of 399 x 163 pixels below its menu bar, is centred on the screen, and
+// fixed client area of 399 x 163 pixels below its menu bar at 96 dpi, scaled for the dots per
+// inch of its monitor (per-monitor aware, through its manifest), is centred on the screen, and
 // passes what a person does to the form (platform/WindowView.h). Text is UTF-16 towards the
 // system and UTF-8 towards the form.
 #pragma once
@@ -9,9 +10,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/MsgBox.h"
 #include "platform/OpenFileDialog.h"
+#include "platform/WindowDesign.h"
 #include "platform/WindowView.h"
 
 struct HWND__;  // the system's window handle, HWND
@@ -67,6 +71,13 @@ class Win32WindowView : public WindowView {
 
  private:
   void BuildControls();
+  // Keeps the control's place at 96 dpi, where Scale() puts it; the control.
+  HWND__* Placed(HWND__* control, design::Place place);
+  // Sizes the client area, places the controls and sizes their font for the window's
+  // dots per inch.
+  void Scale();
+  void ScaleFont();
+  int Scaled(int pixels) const;
   HWND__* BoxOf(Box box) const;
   // Whether the key preview took `message`, or a busy window drops it.
   bool Intercepted(const void* message);
@@ -82,6 +93,9 @@ class Win32WindowView : public WindowView {
   HWND__* stbMain_ = nullptr;
   HWND__* lastFocus_ = nullptr;  // while another window is active
   void* font_ = nullptr;
+  // The dots per inch of the monitor the window is on, and every control's place at 96.
+  int dpi_ = 96;
+  std::vector<std::pair<HWND__*, design::Place>> places_;
   std::unique_ptr<OpenFileDialog> dlgMain_;
   std::unique_ptr<MsgBox> messageBox_;
   WindowEvents* events_ = nullptr;
