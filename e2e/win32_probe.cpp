@@ -133,6 +133,8 @@ int RunInConsole() {
   DWORD written = 0;
   WriteFile(out, lines.data(), DWORD(lines.size()), &written, nullptr);
   return int(status);
+}
+
 int PrintControls() {
   HWND window = FindWindowA(nullptr, "VELMORA");
   if (window == nullptr) return 1;
