@@ -146,7 +146,7 @@ TEST_F(FileIOTest, ALongLineIsCutWhereTheHighlighterCanGoOn) {
     const bool inSpacesThatEndTheLine = text[pos - 1] == ' ' && text[pos] == ' ' &&
                                         (afterSpaces == std::string_view::npos ||
                                          text[afterSpaces] == '\r' || text[afterSpaces] == '\n');
-    return definition_.MayCutBefore(text, pos) && !inSpacesThatEndTheLine;
+    return definition_.MayCutSeeingNextByte(text, pos) && !inSpacesThatEndTheLine;
   };
   bool cutSomewhere = false;
   for (std::size_t batchBytes = 1; batchBytes <= scene.size(); ++batchBytes) {
