@@ -408,7 +408,8 @@ std::size_t HighlighterDefinition::WordRunEnd(std::string_view text, std::size_t
   std::size_t pos = from;
   while (pos < text.size()) {
     if (ByteOf(text[pos]) < kAscii) {
-      if (KindOf(text[pos]) != Kind::WordOnly || IsDelimiterAt(text, pos)) break;
+      const bool endsLine = text[pos] == '\r' || text[pos] == '\n';
+      if (KindOf(text[pos]) != Kind::WordOnly || IsDelimiterAt(text, pos) || endsLine) break;
       ++pos;
       continue;
     }

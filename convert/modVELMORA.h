@@ -59,8 +59,8 @@ class HighlighterDefinition {
   // brace or a quote, as the one byte ahead it looks at decides what "/" and "*" do.
   bool MayCutSeeingNextByte(std::string_view text, std::size_t pos) const;
   // Where the run of characters from byte `from` of `text` on that a pending word takes in
-  // without ending ends: the first character that is a delimiter, an operator, or any of
-  // quote, "/" and brace.
+  // without ending ends: the first character that is a delimiter, an operator, a line end,
+  // or any of quote, "/" and brace.
   std::size_t WordRunEnd(std::string_view text, std::size_t from) const;
   // The size of the longest keyword: a longer word is none.
   std::size_t LongestKeyword() const { return lists_.LongestKeyword(); }

@@ -42,6 +42,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::ReadBytes;
+using testsupport::Repeated;
 using testsupport::WriteBytes;
 
 using Outcome = testsupport::ProgramOutcome;
@@ -58,13 +59,6 @@ constexpr std::string_view kSceneBlock =
     "mesh2 { vertex_vectors { 3, <0,0,0>, <1,0,0>, <0,1,0> } face_indices { 1, <0,1,2> } }\r\n"
     "text { ttf \"crystal.ttf\" \"a < b & c > d %VELTAGLT%\" 0.1, 0 }\r\n"
     "\r\n";
-
-std::string Repeated(std::string_view block, std::size_t size) {
-  std::string text;
-  text.reserve(size + block.size());
-  while (text.size() < size) text.append(block);
-  return text;
-}
 
 std::string Error53Line(std::string_view path) {
   return "velmora-convert: " + std::string(path) + ": " +
