@@ -839,6 +839,28 @@ TEST_F(ConvertProgramTest, TenMegabytesOfLessThanOnOneLineConvertInBoundedMemory
 #endif
 }
 
+// A word or a run of "*/" ten megabytes long, which no cut that ignores what follows can
+// split, converts in the address space of LimitAddressSpace: batch by batch, as any line.
+TEST_F(ConvertProgramTest, ALongWordOrRunOfStarsAndSlashesConvertsInALimitedAddressSpace) {
+#ifdef _WIN32
+  GTEST_SKIP() << kPosixOnly;
+#else
+  if (kBuiltWithAShadowMemorySanitizer) {
+    GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than any limit";
+  }
+  const std::string scenes[] = {
+      "x = " + std::string(10'000'000, 'a') + "// c\r\nsphere",
+      Repeated("*/", 10'000'000) + "x",
+  };
+  for (const std::string& scene : scenes) {
+    WriteBytes(Work("s.pov"), scene);
+    Outcome outcome = Convert({"s.pov"}, {.prepare = LimitAddressSpace});
+    ASSERT_EQ(outcome.status, 0) << scene.substr(0, 6) << "...: " << outcome.err;
+    ExpectPageShowsScene(ReadBytes(Work("s.pov.html")), scene);
+  }
+#endif
+}
+
 // When threads or their memory cannot be had, the run goes on with fewer, down to one: a
 // scene of many batches converts in an address space too small for every thread. Threads
 // start in another order each run, so the scene is converted a few times.
