@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/modFileIO.h"
+#include "convert/modVELMORA.h"
 #include "platform/Error.h"
 #include "testsupport/TestSupport.h"
 
@@ -120,9 +122,12 @@ TEST_F(ConversionRunTest, ALongWordOrRunOfStarsAndSlashesGivesThePageOfTheWholeL
       Repeated("{", 300) + Repeated("}", 300),
       Repeated("a{", 300),
   };
+  const std::size_t least = modFileIO::LeastBatchThatCutsWords(
+      modVELMORA::HighlighterDefinition(testsupport::DefaultLists()));
+  ASSERT_LT(least + 20, word.size() / 3) << "the words span several batches";
   for (const std::string& scene : scenes) {
     const std::string expected = Convert(scene);
-    for (std::size_t batchBytes = 60; batchBytes <= 80; ++batchBytes) {
+    for (std::size_t batchBytes = least; batchBytes <= least + 20; ++batchBytes) {
       for (unsigned workers : {0u, 3u}) {
         convert::ConversionPolicy policy = Batches(batchBytes, workers);
         policy.encodingAheadBytes = 0;

@@ -36,7 +36,19 @@ std::string CheckedScenePath(const std::string& path) {
   return platform::FileSystemObject().GetFile(path).Path();
 }
 
+// The bytes of a word that make it no keyword, whatever they are.
+std::size_t MoreThanAKeyword(const modVELMORA::HighlighterDefinition& definition) {
+  return definition.LongestKeyword() + 1;
+}
+
 }  // namespace
+
+std::size_t LeastBatchThatCutsWords(const modVELMORA::HighlighterDefinition& definition) {
+  // A character of up to four bytes that the cut goes back to and a space that starts the
+  // word take from one side.
+  constexpr std::size_t kCharacterAndSpace = 5;
+  return 2 * MoreThanAKeyword(definition) + kCharacterAndSpace;
+}
 
 SceneReader::SceneReader(const std::string& strSourcePath,
                          const modVELMORA::HighlighterDefinition& definition)
@@ -86,11 +98,9 @@ std::size_t SceneReader::WordCut(std::string_view text) const {
   if (definition_.WordRunEnd(text, spaces + (firstJoins && spaces == 0 ? 1 : 0)) != text.size()) {
     return 0;
   }
-  const std::size_t keep = definition_.LongestKeyword() + 1;
-  // Room for more than a keyword on either side of a cut, a character and a space besides.
-  if (text.size() < 2 * keep + 5) return 0;
+  if (text.size() < LeastBatchThatCutsWords(definition_)) return 0;
   if (spaces >= 2) return spaces - 1;
-  std::size_t cut = text.size() - keep;
+  std::size_t cut = text.size() - MoreThanAKeyword(definition_);
   while (platform::IsContinuationByte(text[cut])) --cut;
   return cut;
 }

@@ -15,6 +15,10 @@
 
 namespace modFileIO {
 
+// The least batch in which SceneReader cuts a word longer than a batch: more of the word than
+// any keyword on either side of a cut, a character and a space besides.
+std::size_t LeastBatchThatCutsWords(const modVELMORA::HighlighterDefinition& definition);
+
 class SceneReader {
  public:
   // Opens the scene file at `strSourcePath`, to be read for `definition`'s highlighter, which

@@ -2,9 +2,9 @@
 // highlighter with the default lists, and the page writer. Aborts (a finding) unless the page
 // shows exactly the scene lines as a whole-file decoding reads them and its body holds no tag
 // but the spans'. Every input is also converted in batches of a few bytes, its lines cut
-// inside, several at once on worker threads, which must give the one-batch page byte for
-// byte; and highlighted on its own, which must only add marks, the marks that the page
-// text shows as tags.
+// inside, several at once on worker threads, and in batches that cut a word a few of them
+// long, which must give the one-batch page byte for byte; and highlighted on its own, which
+// must only add marks, the marks that the page text shows as tags.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +19,7 @@
 #include "convert/ConversionRun.h"
 #include "convert/LineBuffer.h"
 #include "convert/modConstants.h"
+#include "convert/modFileIO.h"
 #include "convert/modVELMORA.h"
 #include "testsupport/TestSupport.h"
 
@@ -68,6 +69,15 @@ convert::ConversionPolicy SmallBatches(std::size_t size) {
   return policy;
 }
 
+// Batches just long enough for a word to go out in several, more of it on either side of
+// each cut than any keyword holds.
+convert::ConversionPolicy WordBatches(std::size_t size) {
+  convert::ConversionPolicy policy = SmallBatches(size);
+  const modVELMORA::HighlighterDefinition definition(testsupport::DefaultLists());
+  policy.batchBytes = modFileIO::LeastBatchThatCutsWords(definition) + size % 13;
+  return policy;
+}
+
 std::string PageOf(const std::string& scene, const convert::ConversionPolicy& policy) {
   const std::string page = folder->File("page.html");
   convert::ConvertScene(testsupport::DefaultLists(), scene, page, "velmora.css", policy);
@@ -112,6 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string page = PageOf(scene, convert::ConversionPolicy{});
   Require(PageOf(scene, SmallBatches(size)) == page,
           "the page converted in small batches differs from the one-batch page");
+  Require(PageOf(scene, WordBatches(size)) == page,
+          "the page converted in batches that cut long words differs from the one-batch page");
 
   std::vector<std::string_view> body;
   bool inBody = false;
