@@ -93,8 +93,8 @@ std::size_t SceneReader::WordCut(std::string_view text) const {
   const std::size_t spaces = text.find_first_not_of(' ');
   if (spaces == std::string_view::npos) return 0;
   // The word starts with its first byte, whatever that is, or with the last space in front.
-  const bool firstJoins =
-      spaces > 0 || definition_.KindOf(text[0]) == modVELMORA::HighlighterDefinition::Kind::WordOnly;
+  const bool firstJoins = spaces > 0 || definition_.KindOf(text[0]) ==
+                                            modVELMORA::HighlighterDefinition::Kind::WordOnly;
   if (definition_.WordRunEnd(text, spaces + (firstJoins && spaces == 0 ? 1 : 0)) != text.size()) {
     return 0;
   }

@@ -35,8 +35,8 @@ class SceneReader {
   };
   // Replaces the batch `lines` (and `text`, which holds their text) by the next whole lines
   // of the scene: at least `batchBytes` of scene text where the scene has that much left.
-  // A line that is longer is cut where the definition's MayCutBefore allows, but not inside a
-  // run of spaces, which may yet end the line: the batch is then the part of it up to the
+  // A line that is longer is cut where the definition's MayCutSeeingNextByte allows, but not
+  // inside a run of spaces, which may yet end the line: the batch is then the part of it up to the
   // last such place in the text read, which goes on in the next (LineBuffer::LastLineGoesOn),
   // with its spaces kept; the part's last line is told the byte its rest starts with
   // (LineBuffer::NextByte). A run of spaces longer than a batch is counted, not kept, until
