@@ -353,6 +353,9 @@ HighlighterDefinition::HighlighterDefinition(const wordlists::WordLists& lists) 
     if (!anEarlierStepMayAct) kinds_[c] = isOperator_[c] ? Kind::PlainOperator : Kind::WordOnly;
   }
   emptyTextIsOperator_ = lists.IsOperator({});
+  operatorBeyondAscii_ = std::ranges::any_of(lists.strOperators(), [](const std::string& entry) {
+    return !entry.empty() && ByteOf(entry[0]) >= kAscii;
+  });
 }
 
 OpenSpans HighlightLines(const HighlighterDefinition& definition, const convert::LineBuffer& scene,
@@ -413,9 +416,12 @@ std::size_t HighlighterDefinition::WordRunEnd(std::string_view text, std::size_t
       ++pos;
       continue;
     }
-    std::size_t end = pos;
-    platform::NextCodePoint(text, end);
-    if (IsOperator(text.substr(pos, end - pos))) break;
+    std::size_t end = pos + 1;
+    if (operatorBeyondAscii_) {
+      end = pos;
+      platform::NextCodePoint(text, end);
+      if (IsOperator(text.substr(pos, end - pos))) break;
+    }
     pos = end;
   }
   return pos;

@@ -77,6 +77,8 @@ class HighlighterDefinition {
   std::array<bool, kAscii> isOperator_{};
   std::array<Kind, 256> kinds_{};
   bool emptyTextIsOperator_ = false;
+  // Whether a character beyond ASCII can be an operator at all: mostly none is.
+  bool operatorBeyondAscii_ = false;
 };
 
 // Appends to `highlighted` the lines of `scene`, highlighted by `definition` with what `open`
