@@ -114,6 +114,7 @@ TEST_F(ConversionRunTest, ALongWordOrRunOfStarsAndSlashesGivesThePageOfTheWholeL
       Repeated("\xC3\xA9", 300) + "//c",
       "abc" + Repeated("\xC3\xA9\xE2\x86\x92", 300) + "/*c*/",
       word + "\xE9//x",
+      word + "//" + std::string(20, 'x') + "\xE9",
       "\xFF\xFE" + Repeated(std::string_view("a\0", 2), 600) + std::string("/\0/\0x\0", 6),
       Repeated("*/", 300) + "x",
       "/*" + Repeated("*/", 300) + "x */ y",

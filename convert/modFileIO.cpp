@@ -133,11 +133,7 @@ SceneReader::ReadResult SceneReader::WordBatch(std::size_t batchBytes, std::size
   char commentInFront = '\0';
   if (wordStarts && !inLongWord_) {
     commentInFront = CommentAfterWord(batchBytes);
-    if (startOver_) {
-      startOver_ = false;
-      text.clear();
-      return ReadResult::StartOver;
-    }
+    if (startOver_) return StartOver(text);
     inLongWord_ = true;
   }
   carried_.assign(text, cut);
@@ -157,6 +153,14 @@ void SceneReader::Rewind() {
   atEnd_ = false;
   startOver_ = false;
   inLongWord_ = false;
+}
+
+SceneReader::ReadResult SceneReader::StartOver(std::string& text) {
+  startOver_ = false;
+  text.clear();
+  heldSpaces_ = 0;
+  inLongWord_ = false;
+  return ReadResult::StartOver;
 }
 
 bool SceneReader::ReadPiece(std::size_t bytes, std::string& text) {
@@ -194,12 +198,7 @@ SceneReader::ReadResult SceneReader::ReadBatch(std::size_t batchBytes, std::stri
     }
     const std::size_t searchedFrom = text.size();
     if (!ReadPiece(batchBytes > text.size() ? batchBytes - text.size() : batchBytes, text)) {
-      if (startOver_) {
-        startOver_ = false;
-        text.clear();
-        heldSpaces_ = 0;
-        return ReadResult::StartOver;
-      }
+      if (startOver_) return StartOver(text);
       wholeLines = text.size();
       break;
     }

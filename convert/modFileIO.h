@@ -59,6 +59,8 @@ class SceneReader {
   }
 
  private:
+  // Forgets `text` and what the reading held for the scene's start over (startOver_).
+  ReadResult StartOver(std::string& text);
   // Appends the next piece of the scene to `text`; false at its end.
   bool ReadPiece(std::size_t bytes, std::string& text);
   // The place from `from` on where the line that is all of `text` may be cut last, so that
