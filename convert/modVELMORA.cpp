@@ -401,7 +401,7 @@ bool HighlighterDefinition::MayCutSeeingNextByte(std::string_view text, std::siz
     return isOperator_[ByteOf(before)] || before == '"' || before == '{' || before == '}';
   }
   // After a character beyond ASCII that is an operator, once it is whole.
-  if (platform::IsContinuationByte(text[pos])) return false;
+  if (!operatorBeyondAscii_ || platform::IsContinuationByte(text[pos])) return false;
   std::size_t begin = pos - 1;
   while (begin > 0 && platform::IsContinuationByte(text[begin])) --begin;
   return IsOperator(text.substr(begin, pos - begin));
