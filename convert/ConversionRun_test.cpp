@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/modFileIO.h"
+#include "convert/modVELMORA.h"
 #include "platform/Error.h"
 #include "testsupport/TestSupport.h"
 
@@ -14,6 +16,7 @@ namespace {
 
 using testsupport::ErrorNumberOf;
 using testsupport::ReadBytes;
+using testsupport::Repeated;
 using testsupport::WriteBytes;
 namespace fs = std::filesystem;
 
@@ -80,6 +83,59 @@ TEST_F(ConversionRunTest, EveryBatchSizeGivesTheSamePage) {
     for (unsigned workers : {0u, 3u}) {
       ASSERT_EQ(Convert(scene, Batches(batchBytes, workers)), expected)
           << "batches of " << batchBytes << ", " << workers << " workers";
+    }
+  }
+}
+
+// A word many batches long, or a run of "*/", goes out a batch at a time: the page is the
+// one of the whole line, whatever follows the word (a comment opener makes the comment start
+// in front of it), whatever it stands in, and where the reading ahead meets a byte that is no
+// UTF-8 too.
+TEST_F(ConversionRunTest, ALongWordOrRunOfStarsAndSlashesGivesThePageOfTheWholeLine) {
+  const std::string word(300, 'a');
+  const std::string scenes[] = {
+      "x = " + word,
+      "x = " + word + "\r\nsphere",
+      std::string(300, '7') + "//c",
+      word + "// c\r\nsphere",
+      "  " + word + "/* c */ box",
+      word + "\"s\" box",
+      "#" + word + "sphere;",
+      word + "box\r\n",
+      word + "/",
+      word + "/x",
+      word + "{1}",
+      "x" + std::string(100, ' ') + word + "//c",
+      word + "\r\n" + word + "/*c\r\n*/",
+      word + "\r" + word + "\n" + word + "//c",
+      "\"" + word + "/*\"x",
+      "/*" + word + "//*/x",
+      "//" + word + "/*\r\nx",
+      Repeated("\xC3\xA9", 300) + "//c",
+      "abc" + Repeated("\xC3\xA9\xE2\x86\x92", 300) + "/*c*/",
+      word + "\xE9//x",
+      word + "//" + std::string(20, 'x') + "\xE9",
+      "\xFF\xFE" + Repeated(std::string_view("a\0", 2), 600) + std::string("/\0/\0x\0", 6),
+      Repeated("*/", 300) + "x",
+      "/*" + Repeated("*/", 300) + "x */ y",
+      "\"" + Repeated("*/", 300) + "x",
+      "x" + Repeated("/*", 300) + "/",
+      Repeated("{", 300) + Repeated("}", 300),
+      Repeated("a{", 300),
+  };
+  const std::size_t least = modFileIO::LeastBatchThatCutsWords(
+      modVELMORA::HighlighterDefinition(testsupport::DefaultLists()));
+  ASSERT_LT(least + 20, word.size() / 3) << "the words span several batches";
+  for (const std::string& scene : scenes) {
+    const std::string expected = Convert(scene);
+    for (std::size_t batchBytes = least; batchBytes <= least + 20; ++batchBytes) {
+      for (unsigned workers : {0u, 3u}) {
+        convert::ConversionPolicy policy = Batches(batchBytes, workers);
+        policy.encodingAheadBytes = 0;
+        ASSERT_EQ(Convert(scene, policy), expected)
+            << testing::PrintToString(scene.substr(0, 12)) << "... in batches of " << batchBytes
+            << ", " << workers << " workers";
+      }
     }
   }
 }

@@ -69,6 +69,8 @@ LineBuffer& LineBuffer::operator=(LineBuffer&& other) noexcept {
   blockCapacity_ = std::exchange(other.blockCapacity_, 0);
   blockUsed_ = std::exchange(other.blockUsed_, 0);
   lastLineGoesOn_ = std::exchange(other.lastLineGoesOn_, false);
+  nextByte_ = std::exchange(other.nextByte_, 0);
+  commentInFront_ = std::exchange(other.commentInFront_, 0);
   return *this;
 }
 
@@ -89,6 +91,8 @@ void LineBuffer::Reuse() noexcept {
   blockUsed_ = 0;
   text_ = block_.get();
   lastLineGoesOn_ = false;
+  nextByte_ = 0;
+  commentInFront_ = 0;
 }
 
 void LineBuffer::push_back(std::string_view line) {

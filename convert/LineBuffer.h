@@ -89,6 +89,15 @@ class LineBuffer {
   // batch: a line longer than a batch is cut, and only its last part ends the line.
   bool LastLineGoesOn() const noexcept { return lastLineGoesOn_; }
   void SetLastLineGoesOn(bool goesOn) noexcept { lastLineGoesOn_ = goesOn; }
+  // For a last line that goes on: the byte the rest of the line starts with, as the
+  // highlighter looks one byte ahead. 0 when it is not told.
+  char NextByte() const noexcept { return nextByte_; }
+  void SetNextByte(char byte) noexcept { nextByte_ = byte; }
+  // When the first line starts with a word that goes on past the batch and a comment opener
+  // ends further on, the comment opens in front of it: the opener's second byte ('/' or '*');
+  // 0 otherwise.
+  char CommentInFront() const noexcept { return commentInFront_; }
+  void SetCommentInFront(char opener) noexcept { commentInFront_ = opener; }
   // Room for `bytes` more of line text in the block (with RoomToSpare), which LineRoom then
   // hands out until it is used up: the block grows at most once for lines whose room is set
   // aside at once.
@@ -142,6 +151,8 @@ class LineBuffer {
   std::size_t blockCapacity_ = 0;
   std::size_t blockUsed_ = 0;
   bool lastLineGoesOn_ = false;
+  char nextByte_ = 0;
+  char commentInFront_ = 0;
 };
 
 }  // namespace convert

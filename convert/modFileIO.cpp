@@ -7,6 +7,7 @@
 
 #include "convert/modVELMORA.h"
 #include "platform/Error.h"
+#include "platform/TextCodec.h"
 
 namespace modFileIO {
 namespace {
@@ -35,7 +36,19 @@ std::string CheckedScenePath(const std::string& path) {
   return platform::FileSystemObject().GetFile(path).Path();
 }
 
+// The bytes of a word that make it no keyword, whatever they are.
+std::size_t MoreThanAKeyword(const modVELMORA::HighlighterDefinition& definition) {
+  return definition.LongestKeyword() + 1;
+}
+
 }  // namespace
+
+std::size_t LeastBatchThatCutsWords(const modVELMORA::HighlighterDefinition& definition) {
+  // A character of up to four bytes that the cut goes back to and a space that starts the
+  // word take from one side.
+  constexpr std::size_t kCharacterAndSpace = 5;
+  return 2 * MoreThanAKeyword(definition) + kCharacterAndSpace;
+}
 
 SceneReader::SceneReader(const std::string& strSourcePath,
                          const modVELMORA::HighlighterDefinition& definition)
@@ -44,7 +57,7 @@ SceneReader::SceneReader(const std::string& strSourcePath,
 std::size_t SceneReader::LastCutInLine(std::string_view text, std::size_t from) const {
   for (std::size_t pos = text.size(); pos-- > std::max<std::size_t>(from, 1);) {
     const bool inSpaces = text[pos] == ' ' && text[pos - 1] == ' ';
-    if (!inSpaces && definition_.MayCutBefore(text, pos)) return pos;
+    if (!inSpaces && definition_.MayCutSeeingNextByte(text, pos)) return pos;
   }
   return 0;
 }
@@ -72,6 +85,63 @@ SceneReader::ReadResult SceneReader::OwedSpaces(std::size_t batchBytes, std::str
   text.assign(count, ' ');
   lines.AddKeptLine(text);
   lines.SetLastLineGoesOn(true);
+  lines.SetNextByte(' ');
+  return ReadResult::Lines;
+}
+
+std::size_t SceneReader::WordCut(std::string_view text) const {
+  const std::size_t spaces = text.find_first_not_of(' ');
+  if (spaces == std::string_view::npos) return 0;
+  // The word starts with its first byte, whatever that is, or with the last space in front.
+  const bool firstJoins = spaces > 0 || definition_.KindOf(text[0]) ==
+                                            modVELMORA::HighlighterDefinition::Kind::WordOnly;
+  if (definition_.WordRunEnd(text, spaces + (firstJoins && spaces == 0 ? 1 : 0)) != text.size()) {
+    return 0;
+  }
+  if (text.size() < LeastBatchThatCutsWords(definition_)) return 0;
+  if (spaces >= 2) return spaces - 1;
+  std::size_t cut = text.size() - MoreThanAKeyword(definition_);
+  while (platform::IsContinuationByte(text[cut])) --cut;
+  return cut;
+}
+
+char SceneReader::CommentAfterWord(std::size_t batchBytes) {
+  const platform::TextFileReader::Bookmark mark = file_.Mark();
+  std::string ahead;
+  char opener = '\0';
+  while (ReadPiece(batchBytes, ahead)) {
+    const std::size_t end = definition_.WordRunEnd(ahead, 0);
+    if (end == ahead.size()) {
+      ahead.clear();
+      continue;
+    }
+    if (ahead[end] == '/' && (end + 1 < ahead.size() || ReadPiece(1, ahead))) {
+      const char second = ahead[end + 1];
+      if (second == '/' || second == '*') opener = second;
+    }
+    break;
+  }
+  if (startOver_) return '\0';
+  file_.GoBackTo(mark);
+  atEnd_ = false;
+  return opener;
+}
+
+SceneReader::ReadResult SceneReader::WordBatch(std::size_t batchBytes, std::size_t cut,
+                                               std::string& text, convert::LineBuffer& lines) {
+  const bool wordStarts = text[0] != ' ' || text[1] != ' ';
+  char commentInFront = '\0';
+  if (wordStarts && !inLongWord_) {
+    commentInFront = CommentAfterWord(batchBytes);
+    if (startOver_) return StartOver(text);
+    inLongWord_ = true;
+  }
+  carried_.assign(text, cut);
+  text.resize(cut);
+  lines.AddKeptLine(text);
+  lines.SetLastLineGoesOn(true);
+  lines.SetNextByte(carried_[0]);
+  lines.SetCommentInFront(commentInFront);
   return ReadResult::Lines;
 }
 
@@ -82,6 +152,15 @@ void SceneReader::Rewind() {
   heldSpaces_ = 0;
   atEnd_ = false;
   startOver_ = false;
+  inLongWord_ = false;
+}
+
+SceneReader::ReadResult SceneReader::StartOver(std::string& text) {
+  startOver_ = false;
+  text.clear();
+  heldSpaces_ = 0;
+  inLongWord_ = false;
+  return ReadResult::StartOver;
 }
 
 bool SceneReader::ReadPiece(std::size_t bytes, std::string& text) {
@@ -113,14 +192,13 @@ SceneReader::ReadResult SceneReader::ReadBatch(std::size_t batchBytes, std::stri
   std::size_t cut = wholeLines == 0 ? LastCutInLine(text, 0) : 0;
   bool allSpaces = AllSpaces(text);
   while (!atEnd_ && (text.size() < batchBytes || (wholeLines == 0 && cut == 0))) {
+    if (wholeLines == 0 && cut == 0 && text.size() >= batchBytes && file_.CanGoBack()) {
+      const std::size_t wordCut = WordCut(text);
+      if (wordCut > 0) return WordBatch(batchBytes, wordCut, text, lines);
+    }
     const std::size_t searchedFrom = text.size();
     if (!ReadPiece(batchBytes > text.size() ? batchBytes - text.size() : batchBytes, text)) {
-      if (startOver_) {
-        startOver_ = false;
-        text.clear();
-        heldSpaces_ = 0;
-        return ReadResult::StartOver;
-      }
+      if (startOver_) return StartOver(text);
       wholeLines = text.size();
       break;
     }
@@ -141,6 +219,7 @@ SceneReader::ReadResult SceneReader::ReadBatch(std::size_t batchBytes, std::stri
   const std::size_t batchEnd = cutInsideLine ? cut : wholeLines;
   carried_.assign(text, batchEnd);
   text.resize(batchEnd);
+  inLongWord_ = false;
   // Spaces held to the end of the scene end its last line, which they leave empty.
   if (std::exchange(heldSpaces_, 0) > 0 && text.empty()) {
     lines.AddKeptLine(text);
@@ -151,6 +230,7 @@ SceneReader::ReadResult SceneReader::ReadBatch(std::size_t batchBytes, std::stri
     // Its spaces at the cut are followed by more of the line, so they stay.
     lines.AddKeptLine(text);
     lines.SetLastLineGoesOn(true);
+    lines.SetNextByte(carried_[0]);
     return ReadResult::Lines;
   }
 

@@ -15,6 +15,10 @@
 
 namespace modFileIO {
 
+// The least batch in which SceneReader cuts a word longer than a batch: more of the word than
+// any keyword on either side of a cut, a character and a space besides.
+std::size_t LeastBatchThatCutsWords(const modVELMORA::HighlighterDefinition& definition);
+
 class SceneReader {
  public:
   // Opens the scene file at `strSourcePath`, to be read for `definition`'s highlighter, which
@@ -31,13 +35,16 @@ class SceneReader {
   };
   // Replaces the batch `lines` (and `text`, which holds their text) by the next whole lines
   // of the scene: at least `batchBytes` of scene text where the scene has that much left.
-  // A line that is longer is cut where the definition's MayCutBefore allows, but not inside a
-  // run of spaces, which may yet end the line: the batch is then the part of it up to the
+  // A line that is longer is cut where the definition's MayCutSeeingNextByte allows, but not
+  // inside a run of spaces, which may yet end the line: the batch is then the part of it up to the
   // last such place in the text read, which goes on in the next (LineBuffer::LastLineGoesOn),
-  // with its spaces kept. A run of spaces longer than a batch is counted, not kept, until
+  // with its spaces kept; the part's last line is told the byte its rest starts with
+  // (LineBuffer::NextByte). A run of spaces longer than a batch is counted, not kept, until
   // what follows it tells whether it ends the line; it then goes out a batch at a time. A
-  // run of word characters is never cut, as what follows a word may start a span in front of
-  // it. Both keep their memory for the next batch.
+  // word longer than a batch and than any keyword goes out a batch at a time too, when the
+  // scene can be gone back in: what follows it is read ahead first, as a comment opener there
+  // opens the comment in front of it (LineBuffer::CommentInFront); a scene that reports no
+  // size keeps such a word whole. The memory for a batch is kept for the next.
   ReadResult ReadBatch(std::size_t batchBytes, std::string& text, convert::LineBuffer& lines);
   // Goes back to the scene's first line, for it to be read again as it was read so far.
   void Rewind();
@@ -52,11 +59,24 @@ class SceneReader {
   }
 
  private:
+  // Forgets `text` and what the reading held for the scene's start over (startOver_).
+  ReadResult StartOver(std::string& text);
   // Appends the next piece of the scene to `text`; false at its end.
   bool ReadPiece(std::size_t bytes, std::string& text);
   // The place from `from` on where the line that is all of `text` may be cut last, so that
   // the part in front ends in no space that may yet turn out to end the line; 0 if none.
   std::size_t LastCutInLine(std::string_view text, std::size_t from) const;
+  // Where `text`, the line from a place it may be cut, ends a batch when it is a word longer
+  // than a batch: in front of the last of its leading spaces, which starts the word, or inside
+  // it, so that either side holds more of it than any keyword; 0 when it is no such word.
+  std::size_t WordCut(std::string_view text) const;
+  // What follows the word that all of the scene read so far ends inside, read ahead and gone
+  // back from: the second byte of a comment opener right after it ('/' or '*'), or 0, also
+  // when the scene turned out to be no UTF-8 (startOver_).
+  char CommentAfterWord(std::size_t batchBytes);
+  // The batch of `text` up to `cut`, inside a long word (WordCut).
+  ReadResult WordBatch(std::size_t batchBytes, std::size_t cut, std::string& text,
+                       convert::LineBuffer& lines);
   // Counts `text`, all spaces, to those whose fate the rest of the line tells.
   void HoldSpaces(std::string& text);
   // Settles the spaces held by what `text`, read after them, starts with: those at the end
@@ -76,6 +96,8 @@ class SceneReader {
   std::uint64_t heldSpaces_ = 0;
   bool atEnd_ = false;
   bool startOver_ = false;
+  // carried_ goes on a word whose batches have begun, what follows it known.
+  bool inLongWord_ = false;
 };
 
 }  // namespace modFileIO

@@ -13,6 +13,7 @@
 namespace {
 
 using testsupport::ErrorNumberOf;
+using testsupport::Repeated;
 using testsupport::WriteBytes;
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
@@ -146,7 +147,7 @@ TEST_F(FileIOTest, ALongLineIsCutWhereTheHighlighterCanGoOn) {
     const bool inSpacesThatEndTheLine = text[pos - 1] == ' ' && text[pos] == ' ' &&
                                         (afterSpaces == std::string_view::npos ||
                                          text[afterSpaces] == '\r' || text[afterSpaces] == '\n');
-    return definition_.MayCutBefore(text, pos) && !inSpacesThatEndTheLine;
+    return definition_.MayCutSeeingNextByte(text, pos) && !inSpacesThatEndTheLine;
   };
   bool cutSomewhere = false;
   for (std::size_t batchBytes = 1; batchBytes <= scene.size(); ++batchBytes) {
@@ -166,8 +167,8 @@ TEST_F(FileIOTest, ALongLineIsCutWhereTheHighlighterCanGoOn) {
   EXPECT_TRUE(cutSomewhere);
 }
 
-// However long a line, a batch holds at most about two batches of its text, but for a run
-// of word characters, which is never cut.
+// However long a line, a batch holds at most about two batches of its text: a word and a
+// run of "*/" too, which no cut before the next byte is known can split.
 TEST_F(FileIOTest, ALongLineOfAnyShapeComesInBatchesOfBoundedSize) {
   const std::size_t batchBytes = 256;
   const std::size_t length = 100 * batchBytes;
@@ -180,6 +181,13 @@ TEST_F(FileIOTest, ALongLineOfAnyShapeComesInBatchesOfBoundedSize) {
       "x" + std::string(length, ' ') + "y",
       "x" + std::string(length, ' '),
       std::string(length / 2, '*') + std::string(length / 2, '/'),
+      std::string(length, 'w'),
+      std::string(length, '7'),
+      "x " + std::string(length, 'w') + "//",
+      Repeated("*/", length / 2),
+      Repeated("{", length),
+      Repeated("a}", length / 2),
+      Repeated("\xC3\xA9", length / 2),
   };
   for (const std::string& line : shapes) {
     for (const std::string_view end : {"", "\r\n"}) {
@@ -191,9 +199,6 @@ TEST_F(FileIOTest, ALongLineOfAnyShapeComesInBatchesOfBoundedSize) {
       EXPECT_LE(largest, 2 * batchBytes) << line.substr(0, 4) << "... " << line.size();
     }
   }
-  std::size_t largest = 0;
-  Read(std::string(length, 'w'), batchBytes, nullptr, &largest);
-  EXPECT_EQ(largest, length) << "a word is read whole";
 }
 
 // The whole scene must be UTF-8 for any of it to be read so: the first byte that is not,

@@ -132,9 +132,18 @@ using Kind = HighlighterDefinition::Kind;
 template <typename Output>
 class LineHighlighter {
  public:
-  LineHighlighter(std::string_view line, OpenSpans open, const HighlighterDefinition& definition,
-                  Output& output)
-      : line_(line), open_(open), definition_(definition), output_(output) {}
+  // `next` is the byte the line's next part starts with, for a part that goes on.
+  LineHighlighter(std::string_view line, char next, OpenSpans open,
+                  const HighlighterDefinition& definition, Output& output)
+      : line_(line), next_(next), open_(open), definition_(definition), output_(output) {}
+
+  // The line starts with a word that a comment opener ends past the line's part at hand:
+  // outside strings and comments, the comment opens in front of it, as "//" or as "/*".
+  void OpenCommentInFront(char opener) {
+    if (InStringOrComment()) return;
+    Put(modConstants::kCommentOpener);
+    (opener == '/' ? open_.blnInLineComment : open_.blnInBlockComment) = true;
+  }
 
   // Processes the whole line, or a part of it that the next part goes on from (`goesOn`).
   // A line comment ends with its line.
@@ -158,7 +167,9 @@ class LineHighlighter {
     return open_.blnInString || open_.blnInBlockComment || open_.blnInLineComment;
   }
 
-  bool IsAt(std::size_t pos, char c) const { return pos < line_.size() && line_[pos] == c; }
+  bool IsAt(std::size_t pos, char c) const {
+    return pos < line_.size() ? line_[pos] == c : next_ == c;
+  }
 
   // Where the character starting at `begin` ends. Every ASCII byte is a character of its own.
   std::size_t CharacterEnd(std::size_t begin) const {
@@ -287,6 +298,7 @@ class LineHighlighter {
   }
 
   std::string_view line_;
+  char next_;
   OpenSpans open_;
   const HighlighterDefinition& definition_;
   Output& output_;
@@ -319,7 +331,11 @@ OpenSpans HighlightInto(const HighlighterDefinition& definition, const convert::
       continue;
     }
     output.BeginLine(scene[i]);
-    LineHighlighter<Output> highlighter(scene[i], open, definition, output);
+    LineHighlighter<Output> highlighter(scene[i], goesOn ? scene.NextByte() : '\0', open,
+                                        definition, output);
+    if (i == 0 && scene.CommentInFront() != '\0') {
+      highlighter.OpenCommentInFront(scene.CommentInFront());
+    }
     highlighter.Run(goesOn);
     output.EndLine(goesOn);
     open = highlighter.State();
@@ -337,6 +353,9 @@ HighlighterDefinition::HighlighterDefinition(const wordlists::WordLists& lists) 
     if (!anEarlierStepMayAct) kinds_[c] = isOperator_[c] ? Kind::PlainOperator : Kind::WordOnly;
   }
   emptyTextIsOperator_ = lists.IsOperator({});
+  operatorBeyondAscii_ = std::ranges::any_of(lists.strOperators(), [](const std::string& entry) {
+    return !entry.empty() && ByteOf(entry[0]) >= kAscii;
+  });
 }
 
 OpenSpans HighlightLines(const HighlighterDefinition& definition, const convert::LineBuffer& scene,
@@ -373,6 +392,39 @@ bool HighlighterDefinition::MayCutBefore(std::string_view text, std::size_t pos)
   // that opens no comment is as any other operator, when it is one.
   if (at == '/') return pos >= 2 && text[pos - 2] == '/';
   return at != '*' && isOperator_['/'];
+}
+
+bool HighlighterDefinition::MayCutSeeingNextByte(std::string_view text, std::size_t pos) const {
+  if (MayCutBefore(text, pos)) return true;
+  const char before = text[pos - 1];
+  if (ByteOf(before) < kAscii) {
+    return isOperator_[ByteOf(before)] || before == '"' || before == '{' || before == '}';
+  }
+  // After a character beyond ASCII that is an operator, once it is whole.
+  if (!operatorBeyondAscii_ || platform::IsContinuationByte(text[pos])) return false;
+  std::size_t begin = pos - 1;
+  while (begin > 0 && platform::IsContinuationByte(text[begin])) --begin;
+  return IsOperator(text.substr(begin, pos - begin));
+}
+
+std::size_t HighlighterDefinition::WordRunEnd(std::string_view text, std::size_t from) const {
+  std::size_t pos = from;
+  while (pos < text.size()) {
+    if (ByteOf(text[pos]) < kAscii) {
+      const bool endsLine = text[pos] == '\r' || text[pos] == '\n';
+      if (KindOf(text[pos]) != Kind::WordOnly || IsDelimiterAt(text, pos) || endsLine) break;
+      ++pos;
+      continue;
+    }
+    std::size_t end = pos + 1;
+    if (operatorBeyondAscii_) {
+      end = pos;
+      platform::NextCodePoint(text, end);
+      if (IsOperator(text.substr(pos, end - pos))) break;
+    }
+    pos = end;
+  }
+  return pos;
 }
 
 bool IsDelimiter(std::string_view text) {

@@ -54,6 +54,16 @@ class HighlighterDefinition {
   // or "*"; or inside a run of slashes once two lie in front, as the first two open a line
   // comment wherever one can open.
   bool MayCutBefore(std::string_view text, std::size_t pos) const;
+  // As MayCutBefore, for a part that the highlighter is told the next byte of
+  // (LineBuffer::NextByte): also after any byte that leaves no word pending, an operator, a
+  // brace or a quote, as the one byte ahead it looks at decides what "/" and "*" do.
+  bool MayCutSeeingNextByte(std::string_view text, std::size_t pos) const;
+  // Where the run of characters from byte `from` of `text` on that a pending word takes in
+  // without ending ends: the first character that is a delimiter, an operator, a line end,
+  // or any of quote, "/" and brace.
+  std::size_t WordRunEnd(std::string_view text, std::size_t from) const;
+  // The size of the longest keyword: a longer word is none.
+  std::size_t LongestKeyword() const { return lists_.LongestKeyword(); }
 
   bool IsKeyword(std::string_view word) const { return lists_.IsKeyword(word); }
   bool CanStartKeyword(char byte) const { return lists_.CanStartKeyword(byte); }
@@ -67,6 +77,8 @@ class HighlighterDefinition {
   std::array<bool, kAscii> isOperator_{};
   std::array<Kind, 256> kinds_{};
   bool emptyTextIsOperator_ = false;
+  // Whether a character beyond ASCII can be an operator at all: mostly none is.
+  bool operatorBeyondAscii_ = false;
 };
 
 // Appends to `highlighted` the lines of `scene`, highlighted by `definition` with what `open`

@@ -260,7 +260,8 @@ TEST_F(HighlighterTest, ASceneHighlightedInPiecesComesOutAsInOne) {
 }
 
 // A line cut wherever the definition allows, the part after the cut highlighted from what
-// the part in front left open, comes out as in one piece, from any state the line starts in.
+// the part in front left open, comes out as in one piece, from any state the line starts in;
+// where only a part told its next byte may be cut, when it is told.
 TEST_F(CustomListsTest, ALineCutWhereverItMayBeComesOutAsInOnePiece) {
   const Lines lines = {
       "#declare A_1=<1.5,-2e3>+x*y/z!=q?r:s; sphere{0,1}",
@@ -270,6 +271,8 @@ TEST_F(CustomListsTest, ALineCutWhereverItMayBeComesOutAsInOnePiece) {
       "box/**/sphere//*/cone",
       "a \xC3\x97 b\xC3\x97" "c",
       "x/y/z a/+/b /\"s/\" /{/}/",
+      "*/*/*/ /*/*/ //*/ a{b{{c}}d\"e\"\"f",
+      "a\xC3\x97\xC3\x97" "b\xC3\x97{c\xC3\xA9\xC3\x97/*",
   };
   const Lines preambles = {"", "\"", "/*"};
   for (const char* operators : {"", "a\r\n\xC3\x97\r\n+\r\n"}) {
@@ -283,9 +286,11 @@ TEST_F(CustomListsTest, ALineCutWhereverItMayBeComesOutAsInOnePiece) {
         convert::LineBuffer whole;
         modVELMORA::HighlightLines(definition, convert::LineBuffer(Lines{line}), open, whole);
         for (std::size_t pos = 1; pos < line.size(); ++pos) {
-          if (!definition.MayCutBefore(line, pos)) continue;
+          const bool seeingNext = !definition.MayCutBefore(line, pos);
+          if (seeingNext && !definition.MayCutSeeingNextByte(line, pos)) continue;
           convert::LineBuffer front(Lines{line.substr(0, pos)});
           front.SetLastLineGoesOn(true);
+          if (seeingNext) front.SetNextByte(line[pos]);
           convert::LineBuffer pieces;
           const modVELMORA::OpenSpans left =
               modVELMORA::HighlightLines(definition, front, open, pieces);
@@ -325,6 +330,47 @@ TEST_F(CustomListsTest, CutsFallBeforeDelimitersAfterPlainOperatorsAndInsideRuns
   for (const Case& c : cases) {
     EXPECT_EQ(definition.MayCutBefore(c.text, c.pos), c.mayCut)
         << testing::PrintToString(c.text) << " before byte " << c.pos;
+  }
+}
+
+// Told the next byte, a part may also end after any byte that leaves no word pending.
+TEST_F(CustomListsTest, SeeingTheNextByteCutsFallAfterOperatorsBracesAndQuotesToo) {
+  const modVELMORA::HighlighterDefinition definition(*lists_);
+  struct Case {
+    std::string_view text;
+    std::size_t pos;
+    bool mayCut;
+  };
+  const Case cases[] = {
+      {"ab c", 2, true}, {"/*", 1, true},  {"*/", 1, true},  {"//", 1, true},  {"a/*", 2, true},
+      {"{a", 1, true},   {"}}", 1, true},  {"\"a", 1, true}, {"ab", 1, false}, {"a_", 1, false},
+      {"a.b", 2, false}, {"\xC3\xA9x", 2, false}, {"\xC3\xA9x", 1, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(definition.MayCutSeeingNextByte(c.text, c.pos), c.mayCut)
+        << testing::PrintToString(c.text) << " before byte " << c.pos;
+  }
+}
+
+// A pending word takes in what is neither a delimiter, an operator, a line end, a quote, a
+// slash nor a brace; a character beyond ASCII only when it is no operator.
+TEST_F(CustomListsTest, AWordRunEndsWhereAPendingWordWouldEnd) {
+  Load(std::nullopt, "\xC3\x97\r\n+\r\n");
+  const modVELMORA::HighlighterDefinition definition(*lists_);
+  struct Case {
+    std::string_view text;
+    std::size_t from;
+    std::size_t end;
+  };
+  const Case cases[] = {
+      {"abc def", 0, 3},  {"ab1", 0, 2},  {"ab+c", 0, 2},        {"ab/c", 0, 2},
+      {"ab{", 0, 2},      {"ab\"", 0, 2}, {"ab\r\n", 0, 2},      {"ab*", 0, 2},
+      {"a\xC3\xA9" "b(", 0, 4},         {"a\xC3\x97" "b", 0, 1}, {"(ab", 0, 0},
+      {"(ab", 1, 3},      {"ab", 2, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(definition.WordRunEnd(c.text, c.from), c.end)
+        << testing::PrintToString(c.text) << " from byte " << c.from;
   }
 }
 

@@ -2,10 +2,10 @@
 // highlighter with the default lists, and the page writer. Aborts (a finding) unless the page
 // shows exactly the scene lines as a whole-file decoding reads them and its body holds no tag
 // but the spans'. Every input is also converted in batches of a few bytes, its lines cut
-// inside, several at once on worker threads, which must give the one-batch page byte for
-// byte; and highlighted on its own, which must only add marks, the marks that the page
-// text shows as tags. With line anchors, in small batches, the page is the same with an anchor
-// at the start of each line.
+// inside, several at once on worker threads, and in batches that cut a word a few of them
+// long, which must give the one-batch page byte for byte; and highlighted on its own, which
+// must only add marks, the marks that the page text shows as tags. With line anchors, in
+// small batches, the page is the same with an anchor at the start of each line.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +20,7 @@
 #include "convert/ConversionRun.h"
 #include "convert/LineBuffer.h"
 #include "convert/modConstants.h"
+#include "convert/modFileIO.h"
 #include "convert/modVELMORA.h"
 #include "testsupport/TestSupport.h"
 
@@ -66,6 +67,15 @@ convert::ConversionPolicy SmallBatches(std::size_t size) {
   policy.writeback.step = size % 2 == 0 ? 1 + size % 97 : policy.writeback.step;
   // A scene that is no UTF-8 is then started over, not read through ahead.
   policy.encodingAheadBytes = size % 3 == 0 ? 0 : policy.encodingAheadBytes;
+  return policy;
+}
+
+// Batches just long enough for a word to go out in several, more of it on either side of
+// each cut than any keyword holds.
+convert::ConversionPolicy WordBatches(std::size_t size) {
+  convert::ConversionPolicy policy = SmallBatches(size);
+  const modVELMORA::HighlighterDefinition definition(testsupport::DefaultLists());
+  policy.batchBytes = modFileIO::LeastBatchThatCutsWords(definition) + size % 13;
   return policy;
 }
 
@@ -135,6 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the page converted in small batches differs from the one-batch page");
   Require(PageOf(scene, SmallBatches(size), {.lineAnchors = true}) == WithLineAnchors(page),
           "the page with line anchors is not the page with an anchor at each line's start");
+  Require(PageOf(scene, WordBatches(size)) == page,
+          "the page converted in batches that cut long words differs from the one-batch page");
 
   std::vector<std::string_view> body;
   bool inBody = false;

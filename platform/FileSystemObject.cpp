@@ -124,6 +124,14 @@ void TextFileReader::Rewind() {
   if (std::fseek(file_, 0, SEEK_SET) != 0) RaiseReadError(errno, path_);
 }
 
+void TextFileReader::GoBackTo(const Bookmark& mark) {
+  if (!SeekTo(file_, mark.read)) RaiseReadError(errno, path_);
+  read_ = mark.read;
+  atEnd_ = mark.atEnd;
+  std::copy(mark.undecoded.begin(), mark.undecoded.end(), raw_.begin());
+  rawSize_ = mark.undecoded.size();
+}
+
 void TextFileReader::SettleEncodingAhead(std::uint64_t mostBytes) {
   if (!atStart_ || read_ > 0 || encoding_ != TextEncoding::Utf8 || size_ == 0 ||
       size_ > mostBytes) {

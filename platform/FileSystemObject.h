@@ -72,6 +72,18 @@ class TextFileReader {
   Piece ReadPiece(std::size_t bytes, std::string& out);
   // Goes back to the start of the file, to read it again as it was read so far.
   void Rewind();
+  // True when the reading can go back to where it stood: not for a file that reports no
+  // size, which is read once through.
+  bool CanGoBack() const noexcept { return size_ != 0; }
+  // Where the reading stands after a piece, to go back to with GoBackTo after reading on.
+  struct Bookmark {
+    std::uint64_t read = 0;
+    bool atEnd = false;
+    std::string undecoded;  // the start of a character that the last piece cut short
+  };
+  Bookmark Mark() const { return {read_, atEnd_, raw_.substr(0, rawSize_)}; }
+  // The next piece is the one that followed `mark`. Raises 57 when the file cannot go there.
+  void GoBackTo(const Bookmark& mark);
   // Before the first piece, reads a file of at most `mostBytes` through once, so that one
   // that is no UTF-8 is read as Windows-1252 from its first piece on, rather than started
   // over at its first byte that is not. A file that reports no size is not read ahead.

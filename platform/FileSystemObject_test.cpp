@@ -289,6 +289,41 @@ TEST_F(FileSystemObjectTest, TextFileReaderSettlesTheEncodingAheadOfTheText) {
   }
 }
 
+// Gone back to a mark, the reading goes on as it did after it: from a character cut short by
+// the pieces, in every encoding, at the file's end too.
+TEST_F(FileSystemObjectTest, TextFileReaderGoesBackToAMark) {
+  const std::string utf16(
+      "\xFF\xFE" "c\0a\0f\0\xE9\0\x3D\xD8\x00\xDE\r\0\n\0x\0", 20);
+  const std::string files[] = {"caf\xC3\xA9 \xE2\x86\x92 \xF0\x9F\x98\x80\r\nx",
+                               "\xEF\xBB\xBF" "caf\xC3\xA9", "caf\xE9 \x80\r\nx", utf16};
+  for (const std::string& bytes : files) {
+    const std::string path = folder_.File("marked.pov");
+    testsupport::WriteBytes(path, bytes);
+    for (std::size_t piecesBefore = 1;; ++piecesBefore) {
+      platform::TextFileReader reader(path);
+      ASSERT_TRUE(reader.CanGoBack());
+      reader.SettleEncodingAhead(bytes.size());
+      std::string before;
+      std::size_t pieces = 0;
+      while (pieces < piecesBefore &&
+             reader.ReadPiece(2, before) == platform::TextFileReader::Piece::Text) {
+        ++pieces;
+      }
+      const platform::TextFileReader::Bookmark mark = reader.Mark();
+      std::string after;
+      while (reader.ReadPiece(2, after) == platform::TextFileReader::Piece::Text) {
+      }
+      reader.GoBackTo(mark);
+      std::string again;
+      while (reader.ReadPiece(2, again) == platform::TextFileReader::Piece::Text) {
+      }
+      EXPECT_EQ(again, after) << testing::PrintToString(bytes) << " after " << pieces << " pieces";
+      EXPECT_EQ(before + again, platform::DecodeToUtf8(bytes)) << testing::PrintToString(bytes);
+      if (pieces < piecesBefore) break;
+    }
+  }
+}
+
 TEST_F(FileSystemObjectTest, OpenAsTextStreamReadsTheWholeFile) {
   std::string bytes;
   Lines expected;
@@ -321,6 +356,7 @@ TEST_F(FileSystemObjectTest, TextFileReaderReadsAFileThatReportsNoSizeToItsEnd) 
   if (!fs::exists(path)) GTEST_SKIP() << "no process table here";
   platform::TextFileReader reader(path);
   EXPECT_EQ(reader.Size(), 0u);
+  EXPECT_FALSE(reader.CanGoBack()) << "it is read once through";
   std::string text;
   while (reader.ReadPiece(2, text) == platform::TextFileReader::Piece::Text) {
   }

@@ -27,6 +27,10 @@ std::string Utf8Of(const std::filesystem::path& path);
 // it meanwhile, as on other systems.
 std::FILE* OpenForReading(std::string_view utf8Path);
 
+// Moves the read position of `file` to byte `offset`, however large the file; false with
+// errno set when it cannot be moved.
+bool SeekTo(std::FILE* file, std::uint64_t offset);
+
 // What the system tells of an open file.
 struct OpenFileStatus {
   bool regular = false;  // a regular file, not a folder, a device, a FIFO or a socket

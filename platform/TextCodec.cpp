@@ -41,7 +41,7 @@ const Byte* SkipAscii(const Byte* p, const Byte* end) {
   return p;
 }
 
-bool IsContinuation(Byte b) { return (b & 0xC0) == 0x80; }
+bool IsContinuation(Byte b) { return IsContinuationByte(static_cast<char>(b)); }
 
 // The length of the strict UTF-8 sequence of two or more bytes at `p`; 0 when the bytes
 // there form none (bad lead byte, overlong form, surrogate, past U+10FFFF, truncated).

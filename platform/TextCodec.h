@@ -49,6 +49,11 @@ DecodedPiece CheckUtf8Piece(std::string_view bytes, bool last);
 // True when `text` is valid UTF-8 by the strict rule above.
 bool IsValidUtf8(std::string_view text);
 
+// True for a byte inside a UTF-8 character: one that starts none.
+constexpr bool IsContinuationByte(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
 // Decodes the code point starting at `text[pos]` of valid UTF-8 text and moves `pos` past it.
 // A byte that starts no valid sequence reads as U+FFFD and is skipped alone.
 char32_t NextCodePoint(std::string_view text, std::size_t& pos);

@@ -42,6 +42,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::ReadBytes;
+using testsupport::Repeated;
 using testsupport::WriteBytes;
 
 using Outcome = testsupport::ProgramOutcome;
@@ -58,13 +59,6 @@ constexpr std::string_view kSceneBlock =
     "mesh2 { vertex_vectors { 3, <0,0,0>, <1,0,0>, <0,1,0> } face_indices { 1, <0,1,2> } }\r\n"
     "text { ttf \"crystal.ttf\" \"a < b & c > d %VELTAGLT%\" 0.1, 0 }\r\n"
     "\r\n";
-
-std::string Repeated(std::string_view block, std::size_t size) {
-  std::string text;
-  text.reserve(size + block.size());
-  while (text.size() < size) text.append(block);
-  return text;
-}
 
 std::string Error53Line(std::string_view path) {
   return "velmora-convert: " + std::string(path) + ": " +
@@ -843,6 +837,28 @@ TEST_F(ConvertProgramTest, TenMegabytesOfLessThanOnOneLineConvertInBoundedMemory
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_LE(peakKilobytes, 128 << 10) << "peak memory in KB (goal: at most 128 MB)";
   ExpectPageShowsScene(ReadBytes(Work("lt.pov.html")), scene);
+#endif
+}
+
+// A word or a run of "*/" ten megabytes long, which no cut that ignores what follows can
+// split, converts in the address space of LimitAddressSpace: batch by batch, as any line.
+TEST_F(ConvertProgramTest, ALongWordOrRunOfStarsAndSlashesConvertsInALimitedAddressSpace) {
+#ifdef _WIN32
+  GTEST_SKIP() << kPosixOnly;
+#else
+  if (kBuiltWithAShadowMemorySanitizer) {
+    GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than any limit";
+  }
+  const std::string scenes[] = {
+      "x = " + std::string(10'000'000, 'a') + "// c\r\nsphere",
+      Repeated("*/", 10'000'000) + "x",
+  };
+  for (const std::string& scene : scenes) {
+    WriteBytes(Work("s.pov"), scene);
+    Outcome outcome = Convert({"s.pov"}, {.prepare = LimitAddressSpace});
+    ASSERT_EQ(outcome.status, 0) << scene.substr(0, 6) << "...: " << outcome.err;
+    ExpectPageShowsScene(ReadBytes(Work("s.pov.html")), scene);
+  }
 #endif
 }
 

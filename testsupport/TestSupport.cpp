@@ -130,6 +130,13 @@ AnyPath::AnyPath(const char* utf8) : path(platform::PathOf(utf8)) {}
 
 AnyPath::AnyPath(const std::string& utf8) : path(platform::PathOf(utf8)) {}
 
+std::string Repeated(std::string_view block, std::size_t size) {
+  std::string text;
+  text.reserve(size + block.size());
+  while (text.size() < size) text.append(block);
+  return text;
+}
+
 std::string ReadBytes(const AnyPath& path) {
   std::ifstream in(path.path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + platform::Utf8Of(path.path));

@@ -84,6 +84,8 @@ struct AnyPath {
 };
 
 std::string ReadBytes(const AnyPath& path);
+// `block` repeated until the text holds at least `size` bytes.
+std::string Repeated(std::string_view block, std::size_t size);
 // The names of the entries of `folder`, to show what a step wrote there.
 std::set<std::string> FileNames(const std::filesystem::path& folder);
 void WriteBytes(const AnyPath& path, std::string_view bytes);

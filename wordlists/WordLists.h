@@ -67,6 +67,9 @@ class WordLists {
     return keywordIndex_.isFirstByte[static_cast<unsigned char>(byte)];
   }
 
+  // The size of the longest entry of strKeywords: a longer word is no keyword.
+  std::size_t LongestKeyword() const noexcept { return keywordIndex_.longest; }
+
   // True when `text` (one character, or the empty text) is an entry of strOperators.
   bool IsOperator(std::string_view text) const noexcept;
 

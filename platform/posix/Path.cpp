@@ -12,6 +12,10 @@ std::FILE* OpenForReading(std::string_view utf8Path) {
   return std::fopen(std::string(utf8Path).c_str(), "rb");
 }
 
+bool SeekTo(std::FILE* file, std::uint64_t offset) {
+  return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
 std::optional<OpenFileStatus> StatusOfOpenFile(std::FILE* file) {
   struct stat status;
   if (fstat(fileno(file), &status) != 0) return std::nullopt;

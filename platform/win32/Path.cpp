@@ -66,6 +66,10 @@ std::FILE* OpenForReading(std::string_view utf8Path) {
   return StreamOf(fd, "rb");
 }
 
+bool SeekTo(std::FILE* file, std::uint64_t offset) {
+  return _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
+}
+
 std::optional<OpenFileStatus> StatusOfOpenFile(std::FILE* file) {
   struct _stat64 status;
   if (_fstat64(_fileno(file), &status) != 0) return std::nullopt;
