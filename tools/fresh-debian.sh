@@ -4,7 +4,9 @@
 #
 #   bash tools/fresh-debian.sh            clones the checkout's commit into /root (a folder
 #                                         only root may enter) and runs the README's two
-#                                         commands there: tools/run.sh, then tools/test.sh
+#                                         commands there, each after its own set-up:
+#                                         tools/setup.sh, tools/run.sh, tools/setup.sh
+#                                         --tests, tools/test.sh; says what each installed
 #   bash tools/fresh-debian.sh --package  builds the Debian package here, checks it with
 #                                         lintian, installs it there with apt-get and
 #                                         converts a scene as an ordinary user
@@ -22,7 +24,7 @@ case "${1:-}" in
   *) echo "usage: bash tools/fresh-debian.sh [--package]" >&2; exit 2 ;;
 esac
 [ "$(id -u)" -eq 0 ] || { echo "fresh-debian: needs root (debootstrap and chroot)" >&2; exit 1; }
-command -v debootstrap >/dev/null || bash tools/setup.sh
+command -v debootstrap >/dev/null || bash tools/setup.sh --tests
 
 mirror=http://deb.debian.org/debian
 security=http://deb.debian.org/debian-security
@@ -49,6 +51,30 @@ InTree() {
     in-tree "$tree" "$@"
 }
 
+# The packages installed in the tree: their number and their installed size in MB.
+InstalledPackages() {
+  InTree dpkg-query -W -f='${db:Status-Status} ${Installed-Size}\n' |
+    awk '$1 == "installed" { n++; kb += $2 } END { printf "%d %d\n", n, kb / 1024 }'
+}
+
+# Runs a command in the tree, as root in /root/velmora, and says what it installed and how
+# long it took; on failure shows the end of the log and stops.
+Measured() {
+  local command=$1 before after start n0 mb0 n1 mb1
+  step "$command"
+  before=$(InstalledPackages)
+  start=$SECONDS
+  if ! InTree bash -c "cd /root/velmora && $command" >>"$log" 2>&1; then
+    step "FAILED: $command (the end of $log):"
+    tail -n 40 "$log"
+    exit 1
+  fi
+  after=$(InstalledPackages)
+  read -r n0 mb0 <<<"$before"
+  read -r n1 mb1 <<<"$after"
+  step "  $((SECONDS - start)) s, $((n1 - n0)) packages installed ($((mb1 - mb0)) MB), $n1 in all"
+}
+
 MakeTree() {
   step "debootstrap bookworm into $tree"
   debootstrap --variant=minbase bookworm "$tree" "$mirror" >>"$log" 2>&1
@@ -73,13 +99,11 @@ Readme() {
   git clone --quiet --no-checkout "$source" "$tree/root/velmora"
   git -C "$tree/root/velmora" checkout --quiet "$commit"
   chmod 700 "$tree/root"
-  for command in "bash tools/run.sh" "bash tools/test.sh"; do
-    step "$command"
-    if ! InTree bash -c "cd /root/velmora && $command" >>"$log" 2>&1; then
-      step "FAILED: $command (the end of $log):"
-      tail -n 40 "$log"
-      exit 1
-    fi
+  # Each command's set-up first, on its own, so that what it installs is measured apart from
+  # the build; the command's own set-up then finds nothing missing.
+  for command in "bash tools/setup.sh" "bash tools/run.sh" "bash tools/setup.sh --tests" \
+    "bash tools/test.sh"; do
+    Measured "$command"
     # ctest's verdict for each suite the command ran.
     grep -E '^[0-9]+% tests passed' "$log" | tail -n 3 | sed 's/^/fresh-debian:   /' || true
   done
