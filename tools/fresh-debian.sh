@@ -7,8 +7,9 @@
 #                                         commands there, each after its own set-up:
 #                                         tools/setup.sh, tools/run.sh, tools/setup.sh
 #                                         --tests, tools/test.sh; says what each installed
-#   bash tools/fresh-debian.sh --package  builds the Debian package here, checks it with
-#                                         lintian, installs it there with apt-get and
+#   bash tools/fresh-debian.sh --package  builds the Debian packages here, checks them with
+#                                         lintian, installs them there with apt-get, the
+#                                         converter alone first (no Qt comes with it), and
 #                                         converts a scene as an ordinary user
 #
 # Needs root, debootstrap and the Debian mirror; downloads a whole system, so it is not part
@@ -57,14 +58,14 @@ InstalledPackages() {
     awk '$1 == "installed" { n++; kb += $2 } END { printf "%d %d\n", n, kb / 1024 }'
 }
 
-# Runs a command in the tree, as root in /root/velmora, and says what it installed and how
-# long it took; on failure shows the end of the log and stops.
+# Runs a command in the tree, as root in a folder: Measured FOLDER COMMAND; says what it
+# installed and how long it took; on failure shows the end of the log and stops.
 Measured() {
-  local command=$1 before after start n0 mb0 n1 mb1
+  local folder=$1 command=$2 before after start n0 mb0 n1 mb1
   step "$command"
   before=$(InstalledPackages)
   start=$SECONDS
-  if ! InTree bash -c "cd /root/velmora && $command" >>"$log" 2>&1; then
+  if ! InTree bash -c "cd $folder && $command" >>"$log" 2>&1; then
     step "FAILED: $command (the end of $log):"
     tail -n 40 "$log"
     exit 1
@@ -103,7 +104,7 @@ Readme() {
   # the build; the command's own set-up then finds nothing missing.
   for command in "bash tools/setup.sh" "bash tools/run.sh" "bash tools/setup.sh --tests" \
     "bash tools/test.sh"; do
-    Measured "$command"
+    Measured /root/velmora "$command"
     # ctest's verdict for each suite the command ran.
     grep -E '^[0-9]+% tests passed' "$log" | tail -n 3 | sed 's/^/fresh-debian:   /' || true
   done
@@ -111,22 +112,23 @@ Readme() {
 }
 
 Package() {
-  step "building the package"
+  step "building the packages"
   cmake -S "$source" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DVELMORA_BUILD_TESTS=OFF >>"$log" 2>&1
   cmake --build "$work/build" >>"$log" 2>&1
   (cd "$work/build" && cpack -G DEB) >>"$log" 2>&1
-  local deb
-  deb=$(ls "$work"/build/velmora_*_amd64.deb)
-  step "built $(basename "$deb")"
+  local converter window
+  converter=$(ls "$work"/build/velmora-convert_*_amd64.deb)
+  window=$(ls "$work"/build/velmora_*_amd64.deb)
+  step "built $(basename "$converter") and $(basename "$window")"
   step "lintian's findings:"
-  lintian "$deb" 2>&1 | tee -a "$log" | sed 's/^/fresh-debian:   /' || true
+  lintian "$converter" "$window" 2>&1 | tee -a "$log" | sed 's/^/fresh-debian:   /' || true
 
   MakeTree
-  cp "$deb" "$tree/tmp/"
-  step "apt-get install ./$(basename "$deb")"
-  InTree bash -c "cd /tmp && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./$(basename "$deb")" \
-    >>"$log" 2>&1
+  cp "$converter" "$window" "$tree/tmp/"
+  # The converter alone first: it pulls in no other package, Qt least of all.
+  Measured /tmp "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./$(basename "$converter")"
+  ! InTree dpkg-query -W 'libqt6*' >/dev/null 2>&1 || { step "FAILED: velmora-convert pulled in Qt"; exit 1; }
   local before after
   before=$(InTree ls -l /usr/lib/velmora)
   step "converting a scene as nobody"
@@ -140,14 +142,16 @@ Package() {
     ls -l' 2>&1 | tee -a "$log" | sed 's/^/fresh-debian:   /'
   after=$(InTree ls -l /usr/lib/velmora)
   [ "$before" = "$after" ] || { step "FAILED: the run changed /usr/lib/velmora"; exit 1; }
+
+  Measured /tmp "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./$(basename "$window")"
   step "the window's libraries, version and MIME type"
   InTree bash -euc '
     ! ldd /usr/lib/velmora/velmora | grep "not found"
     velmora --version
-    if [ -f /usr/share/mime/globs ]; then grep "text/x-povray" /usr/share/mime/globs; fi' 2>&1 |
+    if [ -f /usr/share/mime/globs2 ]; then grep "text/x-povray" /usr/share/mime/globs2; fi' 2>&1 |
     tee -a "$log" | sed 's/^/fresh-debian:   /'
 
-  step "PASSED: the package installs with apt-get and converts as an ordinary user"
+  step "PASSED: the packages install with apt-get, the converter alone, and convert as an ordinary user"
 }
 
 step "log: $log"
