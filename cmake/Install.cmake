@@ -80,6 +80,7 @@ else()
     list(APPEND manual_files ${manuals}/${program}.1.gz)
     install(FILES ${manuals}/${program}.1.gz DESTINATION share/man/man1 COMPONENT ${program})
   endforeach()
+  add_custom_target(velmora_manuals ALL DEPENDS ${manual_files})
 
   # The packages' changelog, one entry for the project's version, in each package's own
   # documentation folder. Only a package holds it: an install from the source has no use for
@@ -105,7 +106,7 @@ else()
     install(FILES ${changelog}.gz DESTINATION share/doc/${program}
             COMPONENT ${program} EXCLUDE_FROM_ALL)
   endforeach()
-  add_custom_target(velmora_manuals ALL DEPENDS ${manual_files} ${changelog}.gz)
+  add_custom_target(velmora_changelog ALL DEPENDS ${changelog}.gz)
 
   if(VELMORA_BUILD_WINDOW)
     install(FILES shell/velmora.desktop DESTINATION share/applications COMPONENT velmora)
@@ -149,8 +150,7 @@ else()
   endif()
 
   # The Debian packages: the components above under /usr, their dependencies read from the
-  # libraries the programs link.
-  # Each package's summary is the first line of its own description, so the common one goes.
+  # libraries the programs link. Each package's summary is the first line of its own description, so the common one goes.
   unset(CPACK_PACKAGE_DESCRIPTION_SUMMARY)
   string(JOIN "\n" about
     "VELMORA turns a POV-Ray scene file (.pov, .inc) into a static XHTML page that"
