@@ -236,11 +236,16 @@ check_package() {
       grep -vx 'd usr/share/doc/velmora-convert' | sort -u) ||
     fail "the packages' files differ from the install's (- install, + packages)"
 
-  # The converter needs no other package: linked statically it names none, else libc6.
-  local converter=$work/package/velmora-convert_$version-1_$arch.deb depends
+  # The converter needs no other package when linked statically (a release built with g++),
+  # else the C and C++ runtimes alone; never what the window needs.
+  local converter=$work/package/velmora-convert_$version-1_$arch.deb depends others
   depends=$(depends_names "$converter")
-  [ -z "$(grep -vx libc6 <<<"$depends")" ] ||
-    fail "velmora-convert depends on more than libc6: $(dpkg-deb -f "$converter" Depends)"
+  if [[ "$(readelf -dW "$work/unpacked-velmora-convert/usr/lib/velmora/velmora-convert")" == *NEEDED* ]]; then
+    others=$(grep -vxE 'libc6|libgcc-s1|libstdc\+\+6' <<<"$depends" || true)
+  else
+    others=$depends
+  fi
+  [ -z "$others" ] || fail "velmora-convert depends on $others: $(dpkg-deb -f "$converter" Depends)"
   # Unpacked alone, read-only, it converts as an ordinary user.
   local alone=$work/alone scenes=$work/alone-scenes
   dpkg-deb -x "$converter" "$alone"
