@@ -1,5 +1,5 @@
-# What a user gets: the install rules and the one package configuration, with the version
-# of project(). On Windows the layout is flat, as in the ZIP: the program beside its default
+# What a user gets: the install rules and the package configuration, with the version of
+# project(). On Windows the layout is flat, as in the ZIP: the program beside its default
 # files, the sample scene and a short README.txt. Elsewhere PREFIX/lib/velmora is the program
 # folder: both programs beside their default files, so that an installed program finds all
 # four and never writes there; PREFIX/bin links to the programs (the program folder is where
@@ -60,39 +60,75 @@ if(WIN32)
   list(JOIN VELMORA_VERSION_NUMBERS "." CPACK_VELMORA_VERSION_NUMBERS)
   set(CPACK_VELMORA_ICON ${PROJECT_SOURCE_DIR}/shell/velmora.ico)
 else()
+  # Two packages, each a component of the install named as its package: velmora-convert, the
+  # converter with the program folder's default files, the documentation and the sample
+  # scene; velmora, the window with its desktop entry and icons, which takes the program
+  # folder's files from velmora-convert.
   set(VELMORA_PROGRAM_FOLDER lib/velmora)
   set(VELMORA_PROGRAMS velmora-convert)
   if(VELMORA_BUILD_WINDOW)
     list(APPEND VELMORA_PROGRAMS velmora)
   endif()
-  install(TARGETS ${VELMORA_PROGRAMS} RUNTIME DESTINATION ${VELMORA_PROGRAM_FOLDER})
-  install(FILES ${velmora_default_files} DESTINATION ${VELMORA_PROGRAM_FOLDER})
+  install(FILES ${velmora_default_files} DESTINATION ${VELMORA_PROGRAM_FOLDER}
+          COMPONENT velmora-convert)
+  install(FILES shell/velmora.pov README.md DESTINATION share/doc/velmora
+          COMPONENT velmora-convert)
 
   set(links ${CMAKE_BINARY_DIR}/install/bin)
   file(MAKE_DIRECTORY ${links})
-  foreach(program IN LISTS VELMORA_PROGRAMS)
-    file(CREATE_LINK ../${VELMORA_PROGRAM_FOLDER}/${program} ${links}/${program} SYMBOLIC)
-    install(FILES ${links}/${program} DESTINATION bin)
-  endforeach()
-
-  install(FILES shell/velmora.pov README.md DESTINATION share/doc/velmora)
-
-  # Manual pages, with the project's version, compressed as Debian keeps them.
   find_program(VELMORA_GZIP gzip REQUIRED)
   set(manuals ${CMAKE_BINARY_DIR}/install/man)
   set(manual_files)
   foreach(program IN LISTS VELMORA_PROGRAMS)
+    install(TARGETS ${program} RUNTIME DESTINATION ${VELMORA_PROGRAM_FOLDER} COMPONENT ${program})
+    # strip leaves the compiler's .comment notes; a package has no use for them.
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${VELMORA_PROGRAM_FOLDER}/${program}\"
+          COMMAND_ERROR_IS_FATAL ANY)
+      endif()" COMPONENT ${program})
+
+    file(CREATE_LINK ../${VELMORA_PROGRAM_FOLDER}/${program} ${links}/${program} SYMBOLIC)
+    install(FILES ${links}/${program} DESTINATION bin COMPONENT ${program})
+
+    # The manual page, with the project's version, compressed as Debian keeps them.
     configure_file(shell/${program}.1.in ${manuals}/${program}.1 @ONLY)
     add_custom_command(OUTPUT ${manuals}/${program}.1.gz
       COMMAND ${VELMORA_GZIP} -9nkf ${manuals}/${program}.1
       DEPENDS ${manuals}/${program}.1 VERBATIM)
     list(APPEND manual_files ${manuals}/${program}.1.gz)
+    install(FILES ${manuals}/${program}.1.gz DESTINATION share/man/man1 COMPONENT ${program})
   endforeach()
   add_custom_target(velmora_manuals ALL DEPENDS ${manual_files})
-  install(FILES ${manual_files} DESTINATION share/man/man1)
+
+  # The packages' changelog, one entry for the project's version, in each package's own
+  # documentation folder. Only a package holds it: an install from the source has no use for
+  # it, and `cmake --install` leaves it out.
+  set(VELMORA_PLACEHOLDER_MAINTAINER "VELMORA developers <velmora@localhost>")
+  set(VELMORA_MAINTAINER "" CACHE STRING
+      "The packages' maintainer, \"NAME <ADDRESS>\" (empty: ${VELMORA_PLACEHOLDER_MAINTAINER})")
+  if(VELMORA_MAINTAINER)
+    set(CPACK_PACKAGE_CONTACT ${VELMORA_MAINTAINER})
+  else()
+    set(CPACK_PACKAGE_CONTACT ${VELMORA_PLACEHOLDER_MAINTAINER})
+  endif()
+  set(VELMORA_DEBIAN_REVISION 1)
+  set(VELMORA_PACKAGE_VERSION ${PROJECT_VERSION}-${VELMORA_DEBIAN_REVISION})
+  # The date of the configuration, or SOURCE_DATE_EPOCH's when it is set.
+  string(TIMESTAMP VELMORA_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  set(changelog ${CMAKE_BINARY_DIR}/install/changelog.Debian)
+  configure_file(packaging/changelog.Debian.in ${changelog} @ONLY)
+  add_custom_command(OUTPUT ${changelog}.gz
+    COMMAND ${VELMORA_GZIP} -9nkf ${changelog}
+    DEPENDS ${changelog} VERBATIM)
+  foreach(program IN LISTS VELMORA_PROGRAMS)
+    install(FILES ${changelog}.gz DESTINATION share/doc/${program}
+            COMPONENT ${program} EXCLUDE_FROM_ALL)
+  endforeach()
+  add_custom_target(velmora_changelog ALL DEPENDS ${changelog}.gz)
 
   if(VELMORA_BUILD_WINDOW)
-    install(FILES shell/velmora.desktop DESTINATION share/applications)
+    install(FILES shell/velmora.desktop DESTINATION share/applications COMPONENT velmora)
 
     # The icon at the sizes a desktop looks for, drawn by the script that draws velmora.ico.
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -106,7 +142,7 @@ else()
         DEPENDS shell/velmora_icon.py VERBATIM)
       list(APPEND icon_files ${icons}/${size}/velmora.png)
       install(FILES ${icons}/${size}/velmora.png
-              DESTINATION share/icons/hicolor/${size}x${size}/apps)
+              DESTINATION share/icons/hicolor/${size}x${size}/apps COMPONENT velmora)
     endforeach()
     add_custom_target(velmora_icons ALL DEPENDS ${icon_files})
 
@@ -127,28 +163,42 @@ else()
     option(VELMORA_INSTALL_MIME_TYPE
            "Install the MIME type text/x-povray (*.pov, *.inc)" ${mime_default})
     if(VELMORA_INSTALL_MIME_TYPE)
-      install(FILES shell/velmora-mime.xml DESTINATION share/mime/packages RENAME velmora.xml)
+      install(FILES shell/velmora-mime.xml DESTINATION share/mime/packages RENAME velmora.xml
+              COMPONENT velmora)
     endif()
   endif()
 
-  # The Debian package: the files above under /usr, its dependencies read from the libraries
-  # the programs link.
-  set(CPACK_PACKAGE_CONTACT "VELMORA developers <velmora@localhost>")
-  string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  # The Debian packages: the components above under /usr, their dependencies read from the
+  # libraries the programs link. Each package's summary is the first line of its own description, so the common one goes.
+  unset(CPACK_PACKAGE_DESCRIPTION_SUMMARY)
+  string(JOIN "\n" about
     "VELMORA turns a POV-Ray scene file (.pov, .inc) into a static XHTML page that"
     "shows the file's text with its keywords, comments, strings, braces and"
-    "operators highlighted by a stylesheet. The window velmora converts one scene"
-    "at a time; velmora-convert converts many from the command line, whole folders"
-    "of them into a site.")
+    "operators highlighted by a stylesheet.")
+  string(JOIN "\n" CPACK_DEBIAN_VELMORA-CONVERT_DESCRIPTION
+    "POV-Ray scene files as highlighted XHTML pages, from the command line"
+    "${about}"
+    "velmora-convert converts many scenes at once, whole folders of them into a"
+    "site. This package holds the converter alone, without the window.")
+  string(JOIN "\n" CPACK_DEBIAN_VELMORA_DESCRIPTION
+    "POV-Ray scene files as highlighted XHTML pages, in a window"
+    "${about}"
+    "The window velmora converts one scene at a time; it opens POV-Ray scenes"
+    "from the desktop.")
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL ${VELMORA_PROGRAMS})
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_RELEASE ${VELMORA_DEBIAN_REVISION})
   set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-  if(VELMORA_BUILD_WINDOW)
-    # Qt finds the display's platform plugin at run time; no linked library names it.
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
-  endif()
+  set(CPACK_DEBIAN_VELMORA-CONVERT_PACKAGE_NAME velmora-convert)
+  set(CPACK_DEBIAN_VELMORA_PACKAGE_NAME velmora)
+  # The window uses the converter's program folder, of the same version. Qt finds the
+  # display's platform plugin at run time; no linked library names it.
+  set(CPACK_DEBIAN_VELMORA_PACKAGE_DEPENDS
+      "velmora-convert (= ${VELMORA_PACKAGE_VERSION}), qt6-qpa-plugins")
 endif()
 
 include(CPack)

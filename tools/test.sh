@@ -6,7 +6,7 @@
 # Linux build's) and its ZIP.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
+bash tools/setup.sh --tests
 (cd e2e/browser && npm ci --no-audit --no-fund --loglevel=error)
 
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
