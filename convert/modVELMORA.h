@@ -56,8 +56,17 @@ class HighlighterDefinition {
   bool MayCutBefore(std::string_view text, std::size_t pos) const;
 
   bool IsKeyword(std::string_view word) const { return lists_.IsKeyword(word); }
-  bool CanStartKeyword(char byte) const { return lists_.CanStartKeyword(byte); }
   Kind KindOf(char byte) const { return kinds_[ByteOf(byte)]; }
+
+  // What the word loop needs to know of a byte, in one lookup: flags of WordLoopFlag.
+  enum WordLoopFlag : unsigned char {
+    kWordOnly = 1,       // Kind::WordOnly
+    kPlainOperator = 2,  // Kind::PlainOperator
+    kEndsWord = 4,       // it ends the word in front of it; so does the line end
+    kStartsKeyword = 8,  // some keyword starts with it
+    kLengthensWord = 16,  // word-only and no delimiter: the word goes on past it
+  };
+  const std::array<unsigned char, 256>& WordLoopFlags() const { return wordLoopFlags_; }
 
  private:
   static constexpr std::size_t kAscii = 128;
@@ -66,6 +75,7 @@ class HighlighterDefinition {
   const wordlists::WordLists& lists_;
   std::array<bool, kAscii> isOperator_{};
   std::array<Kind, 256> kinds_{};
+  std::array<unsigned char, 256> wordLoopFlags_{};
   bool emptyTextIsOperator_ = false;
 };
 
