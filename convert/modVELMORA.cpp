@@ -335,9 +335,7 @@ class LineHighlighter {
 // what is open as it is and comes out as its line end alone: a run goes out at once.
 std::size_t EmptyLinesFrom(const convert::LineBuffer& scene, std::size_t first) {
   const std::size_t whole = scene.size() - (scene.LastLineGoesOn() ? 1 : 0);
-  std::size_t end = first;
-  while (end < whole && scene[end].empty()) ++end;
-  return end - first;
+  return scene.CountEmptyLines(first, whole);
 }
 
 template <typename Output>
