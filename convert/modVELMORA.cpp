@@ -309,8 +309,9 @@ class LineHighlighter {
     wordBegin_ = end;
   }
 
-  // The pending word, the stretch up to `end`, is complete: a keyword gets its span.
-  void EndWord(std::size_t end) {
+  // The pending word, the stretch up to `end`, is complete: a keyword gets its span. Kept out
+  // of the word loop, so that the loop's locals stay in registers across it.
+  [[gnu::noinline]] void EndWord(std::size_t end) {
     const std::string_view word = line_.substr(wordBegin_, end - wordBegin_);
     if (definition_.IsKeyword(WithoutSpaces(word))) {
       PutAt(wordBegin_, modConstants::kKeywordOpener);
