@@ -182,10 +182,16 @@ class LineHighlighter {
   }
 
   // Inside strings and comments only a quote can end or open anything, and in a block comment
-  // a "*" too; everything up to the next goes out as it is, and no word is pending.
+  // a "*" too; everything up to the next goes out as it is, and no word is pending. A quote
+  // alone is sought by the library's search, which looks at many bytes at a time.
   std::size_t PassStringOrCommentText(std::size_t pos) {
-    const bool starMatters = open_.blnInBlockComment;
-    while (pos < line_.size() && line_[pos] != '"' && !(starMatters && line_[pos] == '*')) ++pos;
+    if (open_.blnInBlockComment) {
+      const char* const text = line_.data();
+      const std::size_t size = line_.size();
+      while (pos < size && text[pos] != '"' && text[pos] != '*') ++pos;
+    } else {
+      pos = std::min(line_.find('"', pos), line_.size());
+    }
     wordBegin_ = pos;
     return pos;
   }
