@@ -209,7 +209,8 @@ class LineHighlighter {
     const std::size_t size = line_.size();
     const std::array<unsigned char, 256>& flags = definition_.WordLoopFlags();
     auto flagsAt = [&](std::size_t at) -> unsigned {
-      return at < size ? flags[static_cast<unsigned char>(text[at])] : unsigned{Definition::kEndsWord};
+      return at < size ? flags[static_cast<unsigned char>(text[at])]
+                       : unsigned{Definition::kEndsWord};
     };
     // With no word pending, a run of word-only delimiters that no keyword starts with (digits,
     // spaces) is passed as a whole: each but the last is a word of its own, and no keyword.
@@ -237,7 +238,7 @@ class LineHighlighter {
       }
       if (leadByte == ' ') leadByte = text[pos];
       at = flagsAt(++pos);
-      // A run of bytes that neither end nor start a word: the word goes on past them.
+      // A run of word-only bytes that end no word: the word goes on past them.
       if ((at & Definition::kLengthensWord) != 0) {
         if (leadByte == ' ') leadByte = text[pos];
         do at = flagsAt(++pos);
@@ -375,11 +376,10 @@ HighlighterDefinition::HighlighterDefinition(const wordlists::WordLists& lists) 
     if (!anEarlierStepMayAct) kinds_[c] = isOperator_[c] ? Kind::PlainOperator : Kind::WordOnly;
   }
   for (std::size_t c = 0; c < wordLoopFlags_.size(); ++c) {
-    const bool wordOnly = kinds_[c] == Kind::WordOnly;
-    unsigned flags = 0;
-    if (wordOnly) flags |= kIsDelimiterByte[c] ? kWordOnly : kWordOnly | kLengthensWord;
+    const bool delimiter = kIsDelimiterByte[c];
+    unsigned flags = delimiter ? kEndsWord : 0;
+    if (kinds_[c] == Kind::WordOnly) flags |= delimiter ? kWordOnly : kWordOnly | kLengthensWord;
     if (kinds_[c] == Kind::PlainOperator) flags |= kPlainOperator;
-    if (kIsDelimiterByte[c]) flags |= kEndsWord;
     if (lists.CanStartKeyword(static_cast<char>(c))) flags |= kStartsKeyword;
     wordLoopFlags_[c] = static_cast<unsigned char>(flags);
   }

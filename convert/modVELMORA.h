@@ -58,12 +58,13 @@ class HighlighterDefinition {
   bool IsKeyword(std::string_view word) const { return lists_.IsKeyword(word); }
   Kind KindOf(char byte) const { return kinds_[ByteOf(byte)]; }
 
-  // What the word loop needs to know of a byte, in one lookup: flags of WordLoopFlag.
+  // What the word loop needs to know of a byte, in one lookup: WordLoopFlags()[byte] holds
+  // these flags.
   enum WordLoopFlag : unsigned char {
-    kWordOnly = 1,       // Kind::WordOnly
-    kPlainOperator = 2,  // Kind::PlainOperator
-    kEndsWord = 4,       // it ends the word in front of it; so does the line end
-    kStartsKeyword = 8,  // some keyword starts with it
+    kWordOnly = 1,        // Kind::WordOnly
+    kPlainOperator = 2,   // Kind::PlainOperator
+    kEndsWord = 4,        // it ends the word in front of it; so does the line end
+    kStartsKeyword = 8,   // some keyword starts with it
     kLengthensWord = 16,  // word-only and no delimiter: the word goes on past it
   };
   const std::array<unsigned char, 256>& WordLoopFlags() const { return wordLoopFlags_; }
