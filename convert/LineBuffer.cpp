@@ -51,6 +51,15 @@ LineEndBits LineEndsIn(const char* bytes) noexcept {
 #endif
 }
 
+// A piece whose bytes are all line ends of one kind, beginning a line, is that many empty
+// lines: CR LF pairs, or LFs. Answers the size of its line ends, or 0 for any other piece.
+std::size_t EmptyLineEndSize(const LineEndBits& bits) noexcept {
+  constexpr std::uint64_t kEvenBits = 0x5555555555555555;
+  if (bits.cr == kEvenBits && bits.lf == ~kEvenBits) return 2;
+  if (bits.cr == 0 && bits.lf == ~std::uint64_t{0}) return 1;
+  return 0;
+}
+
 // Where the line that ends at `end` of `text` ends without its trailing spaces, but not
 // before `begin`.
 std::size_t EndWithoutSpaces(const char* text, std::size_t begin, std::size_t end) noexcept {
@@ -72,6 +81,25 @@ LineBuffer& LineBuffer::operator=(LineBuffer&& other) noexcept {
   nextByte_ = std::exchange(other.nextByte_, 0);
   commentInFront_ = std::exchange(other.commentInFront_, 0);
   return *this;
+}
+
+std::size_t LineBuffer::CountEmptyLines(std::size_t first, std::size_t last) const noexcept {
+  assert(first <= last && last <= size_);
+  const Offset* const bounds = bounds_.get();
+  auto isEmpty = [bounds](std::size_t line) { return bounds[2 * line] == bounds[2 * line + 1]; };
+  // Four lines a step while they are all empty, a line's begin and end being one: a long run
+  // costs a few instructions a line.
+  constexpr std::size_t kStep = 4;
+  std::size_t end = first;
+  auto stepIsEmpty = [bounds](std::size_t line) {
+    Offset differ = 0;
+    for (std::size_t i = 0; i < kStep; ++i)
+      differ |= bounds[2 * (line + i)] ^ bounds[2 * (line + i) + 1];
+    return differ == 0;
+  };
+  while (last - end >= kStep && stepIsEmpty(end)) end += kStep;
+  while (end < last && isEmpty(end)) ++end;
+  return end - first;
 }
 
 void LineBuffer::reserve(std::size_t lineCount) {
@@ -151,6 +179,18 @@ void LineBuffer::KeepLinesWithoutTrailingSpaces(std::string_view text) {
       char last[kPieceSize] = {};
       std::memcpy(last, bytes + piece, pieceSize);
       bits = LineEndsIn(last);
+    }
+    // A piece of empty lines alone, as long runs of them come, is told without a step a bit.
+    const std::size_t emptyLineEnd = begin == piece && crBefore == 0 ? EmptyLineEndSize(bits) : 0;
+    if (emptyLineEnd != 0) {
+      const std::size_t lines = kPieceSize / emptyLineEnd;
+      Offset* const emptyBounds = bounds_.get() + 2 * count;
+      for (std::size_t line = 0; line < lines; ++line) {
+        emptyBounds[2 * line] = emptyBounds[2 * line + 1] = piece + line * emptyLineEnd;
+      }
+      count += lines;
+      begin = piece + kPieceSize;
+      continue;
     }
     // Each CR ends a line, and each LF that follows no CR; a CR followed by a LF ends it
     // with both.

@@ -80,6 +80,8 @@ class LineBuffer {
   std::size_t TextSpan() const noexcept {
     return size_ == 0 ? 0 : bounds_[2 * size_ - 1] - bounds_[0];
   }
+  // How many empty lines follow one another from line `first` on, up to line `last`.
+  std::size_t CountEmptyLines(std::size_t first, std::size_t last) const noexcept;
   const_iterator begin() const noexcept { return {text_, bounds_.get()}; }
   const_iterator end() const noexcept { return {text_, bounds_.get() + 2 * size_}; }
 

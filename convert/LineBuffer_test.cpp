@@ -23,6 +23,25 @@ std::string Joined(std::initializer_list<std::string_view> parts) {
   return text;
 }
 
+Lines Concatenated(std::initializer_list<Lines> parts) {
+  Lines lines;
+  for (const Lines& part : parts) lines.insert(lines.end(), part.begin(), part.end());
+  return lines;
+}
+
+// The lines of `text` as the file reader splits it, a line at a time, without their trailing
+// spaces.
+Lines ReaderLinesOf(const std::string& text) {
+  Lines lines;
+  platform::LineReader reader(text);
+  while (!reader.AtEnd()) {
+    std::string line(reader.NextLine());
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 TEST(LineBufferTest, LinesWrittenInPlaceKeepTheSizeTheyCameTo) {
   convert::LineBuffer buffer;
   for (const std::string& line : {std::string("ab"), std::string(100000, 'y'), std::string()}) {
@@ -108,6 +127,12 @@ TEST(LineBufferTest, KeptLinesAreTheLinesOfTheTextWithoutTrailingSpaces) {
       {Joined({"a", std::string(100, ' '), "\n"}), {"a"}},
       {Joined({std::string(130, ' '), "\r\nz  "}), {"", "z"}},
       {emptyLines, Lines(5000, "")},
+      // Runs of empty lines that fill whole pieces of the text, in and out of step with them.
+      {Joined({emptyLines, "b"}), Concatenated({Lines(5000, ""), {"b"}})},
+      {Joined({"\n", emptyLines, "b"}), Concatenated({Lines(5001, ""), {"b"}})},
+      {Joined({a63, "\r", std::string(200, '\n'), "c"}),
+       Concatenated({{a63}, Lines(199, ""), {"c"}})},
+      {Joined({std::string(128, '\n'), "d "}), Concatenated({Lines(128, ""), {"d"}})},
   };
   for (const Case& c : cases) {
     convert::LineBuffer buffer;
@@ -124,16 +149,44 @@ TEST(LineBufferTest, KeptLinesAreSplitAsTheLineReaderSplitsThem) {
   for (int round = 0; round < 2000; ++round) {
     std::string text(sizes(random), ' ');
     for (char& c : text) c = " a\r\n"[bytes(random)];
-    Lines expected;
-    platform::LineReader reader(text);
-    while (!reader.AtEnd()) {
-      std::string line(reader.NextLine());
-      line.erase(line.find_last_not_of(' ') + 1);
-      expected.push_back(line);
+    convert::LineBuffer buffer;
+    buffer.KeepLinesWithoutTrailingSpaces(text);
+    ASSERT_EQ(LinesOf(buffer), ReaderLinesOf(text)) << testing::PrintToString(text);
+  }
+}
+
+// Text with long runs of one kind of line end, which fill whole pieces that the buffer
+// searches at a time, splits as the file reader splits a line at a time.
+TEST(LineBufferTest, RunsOfLineEndsSplitAsTheLineReaderSplitsThem) {
+  const std::string_view fragments[] = {"\r\n", "\n", "\r", "a", " "};
+  std::mt19937 random(11);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(fragments) - 1);
+  std::uniform_int_distribution<std::size_t> runLength(1, 150);
+  for (int round = 0; round < 500; ++round) {
+    std::string text;
+    for (int run = 0; run < 6; ++run) {
+      const std::string_view fragment = fragments[pick(random)];
+      for (std::size_t n = runLength(random); n > 0; --n) text += fragment;
     }
     convert::LineBuffer buffer;
     buffer.KeepLinesWithoutTrailingSpaces(text);
-    ASSERT_EQ(LinesOf(buffer), expected) << testing::PrintToString(text);
+    ASSERT_EQ(LinesOf(buffer), ReaderLinesOf(text)) << testing::PrintToString(text);
+  }
+}
+
+TEST(LineBufferTest, EmptyLinesAreCountedUpToTheFirstLineWithText) {
+  const convert::LineBuffer buffer(Lines{"", "", "", "a", "", "", "", "", "", "b", " ", ""});
+  struct Case {
+    std::size_t first;
+    std::size_t last;
+    std::size_t count;
+  };
+  const Case cases[] = {
+      {0, 12, 3}, {3, 12, 0}, {4, 12, 5},  {4, 8, 4},   {4, 9, 5},   {5, 9, 4},
+      {1, 2, 1},  {2, 2, 0},  {10, 12, 0}, {11, 12, 1}, {12, 12, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(buffer.CountEmptyLines(c.first, c.last), c.count) << c.first << " to " << c.last;
   }
 }
 

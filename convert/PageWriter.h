@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -102,8 +103,20 @@ constexpr bool HoldsByteToEscape(std::uint64_t word) noexcept {
          holdsZeroByte(word ^ (kOnes * '<')) || holdsZeroByte(word ^ (kOnes * '>'));
 }
 
+// The bytes that go into the page as they are: ASCII but "&", "<" and ">".
+inline constexpr std::array<bool, 256> kIsPlainTextByte = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t byte = 0; byte < 0x80; ++byte) table[byte] = true;
+  for (const char byte : std::string_view("&<>")) table[static_cast<unsigned char>(byte)] = false;
+  return table;
+}();
+
 // Writes the page text of the character at `pos` and steps past it.
 inline char* WriteCharacter(std::string_view text, std::size_t& pos, char* dest) noexcept {
+  if (kIsPlainTextByte[static_cast<unsigned char>(text[pos])]) {
+    *dest++ = text[pos++];
+    return dest;
+  }
   auto put = [&](std::string_view entity) {
     ++pos;
     return std::copy(entity.begin(), entity.end(), dest);
@@ -114,14 +127,10 @@ inline char* WriteCharacter(std::string_view text, std::size_t& pos, char* dest)
     case '>': return put("&gt;");
     default: break;
   }
-  if (static_cast<unsigned char>(text[pos]) >= 0x80) {
-    // The decoder gets a copy of the position, so that the callers' own can stay in a register.
-    std::size_t next = pos;
-    dest = WriteCodePoint(text, next, dest);
-    pos = next;
-    return dest;
-  }
-  *dest++ = text[pos++];
+  // The decoder gets a copy of the position, so that the callers' own can stay in a register.
+  std::size_t next = pos;
+  dest = WriteCodePoint(text, next, dest);
+  pos = next;
   return dest;
 }
 

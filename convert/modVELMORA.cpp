@@ -193,10 +193,16 @@ class LineHighlighter {
   }
 
   // Inside strings and comments only a quote can end or open anything, and in a block comment
-  // a "*" too; everything up to the next goes out as it is, and no word is pending.
+  // a "*" too; everything up to the next goes out as it is, and no word is pending. A quote
+  // alone is sought by the library's search, which looks at many bytes at a time.
   std::size_t PassStringOrCommentText(std::size_t pos) {
-    const bool starMatters = open_.blnInBlockComment;
-    while (pos < line_.size() && line_[pos] != '"' && !(starMatters && line_[pos] == '*')) ++pos;
+    if (open_.blnInBlockComment) {
+      const char* const text = line_.data();
+      const std::size_t size = line_.size();
+      while (pos < size && text[pos] != '"' && text[pos] != '*') ++pos;
+    } else {
+      pos = std::min(line_.find('"', pos), line_.size());
+    }
     wordBegin_ = pos;
     return pos;
   }
@@ -205,26 +211,60 @@ class LineHighlighter {
   // scene. Safe without the full steps because no quote, comment or brace step can act on
   // them (Kind). A word-only character ends the word when a delimiter follows it; as every
   // digit is one, whether a word ends is hard to foresee, so the loop keeps that out of its
-  // branches: it forms and looks up only a word that starts as some keyword does.
+  // branches: it forms and looks up only a word that starts as some keyword does. The line,
+  // the flags and the pending word are kept in locals, which the page text written between
+  // them cannot be taken to change; each byte's flags are looked up once.
   std::size_t PassWordsAndPlainOperators(std::size_t pos) {
-    char leadByte = LeadByteOf(line_.substr(wordBegin_, pos - wordBegin_));
-    while (pos < line_.size()) {
-      const Kind kind = definition_.KindOf(line_[pos]);
-      if (kind == Kind::WordOnly) {
-        if (leadByte == ' ') leadByte = line_[pos];
+    using Definition = HighlighterDefinition;
+    const char* const text = line_.data();
+    const std::size_t size = line_.size();
+    const std::array<unsigned char, 256>& flags = definition_.WordLoopFlags();
+    auto flagsAt = [&](std::size_t at) -> unsigned {
+      return at < size ? flags[static_cast<unsigned char>(text[at])]
+                       : unsigned{Definition::kEndsWord};
+    };
+    // With no word pending, a run of word-only delimiters that no keyword starts with (digits,
+    // spaces) is passed as a whole: each but the last is a word of its own, and no keyword.
+    constexpr unsigned kLoneDelimiter = Definition::kWordOnly | Definition::kEndsWord;
+    auto passLoneDelimiters = [&](unsigned at) {
+      while (at == kLoneDelimiter) {
+        const unsigned next = flagsAt(pos + 1);
+        if ((next & Definition::kEndsWord) == 0) break;
         ++pos;
-        const bool wordEnds = IsDelimiterAt(line_, pos);
-        if (wordEnds && definition_.CanStartKeyword(leadByte)) EndWord(pos);
-        wordBegin_ = wordEnds ? pos : wordBegin_;
-        leadByte = wordEnds ? ' ' : leadByte;
-      } else if (kind == Kind::PlainOperator) {
-        PutSpan(modConstants::kOperatorOpener, pos, pos + 1);
-        ++pos;
-        leadByte = ' ';
-      } else {
-        break;
+        at = next;
       }
+      return at;
+    };
+    std::size_t wordBegin = wordBegin_;
+    char leadByte = LeadByteOf(line_.substr(wordBegin, pos - wordBegin));
+    unsigned at = flagsAt(pos);
+    while ((at & (Definition::kWordOnly | Definition::kPlainOperator)) != 0) {
+      if ((at & Definition::kWordOnly) == 0) {
+        wordBegin_ = wordBegin;
+        PutSpan(modConstants::kOperatorOpener, pos, pos + 1);
+        at = passLoneDelimiters(flagsAt(++pos));
+        wordBegin = pos;
+        leadByte = ' ';
+        continue;
+      }
+      if (leadByte == ' ') leadByte = text[pos];
+      at = flagsAt(++pos);
+      // A run of word-only bytes that end no word: the word goes on past them.
+      if ((at & Definition::kLengthensWord) != 0) {
+        if (leadByte == ' ') leadByte = text[pos];
+        do at = flagsAt(++pos);
+        while ((at & Definition::kLengthensWord) != 0);
+      }
+      const bool wordEnds = (at & Definition::kEndsWord) != 0;
+      if (wordEnds && (flags[static_cast<unsigned char>(leadByte)] & Definition::kStartsKeyword)) {
+        wordBegin_ = wordBegin;
+        EndWord(pos);
+      }
+      if (wordEnds) at = passLoneDelimiters(at);
+      wordBegin = wordEnds ? pos : wordBegin;
+      leadByte = wordEnds ? ' ' : leadByte;
     }
+    wordBegin_ = wordBegin;
     return pos;
   }
 
@@ -287,8 +327,9 @@ class LineHighlighter {
     wordBegin_ = end;
   }
 
-  // The pending word, the stretch up to `end`, is complete: a keyword gets its span.
-  void EndWord(std::size_t end) {
+  // The pending word, the stretch up to `end`, is complete: a keyword gets its span. Kept out
+  // of the word loop, so that the loop's locals stay in registers across it.
+  [[gnu::noinline]] void EndWord(std::size_t end) {
     const std::string_view word = line_.substr(wordBegin_, end - wordBegin_);
     if (definition_.IsKeyword(WithoutSpaces(word))) {
       PutAt(wordBegin_, modConstants::kKeywordOpener);
@@ -314,9 +355,7 @@ class LineHighlighter {
 // what is open as it is and comes out as its line end alone: a run goes out at once.
 std::size_t EmptyLinesFrom(const convert::LineBuffer& scene, std::size_t first) {
   const std::size_t whole = scene.size() - (scene.LastLineGoesOn() ? 1 : 0);
-  std::size_t end = first;
-  while (end < whole && scene[end].empty()) ++end;
-  return end - first;
+  return scene.CountEmptyLines(first, whole);
 }
 
 template <typename Output>
@@ -351,6 +390,14 @@ HighlighterDefinition::HighlighterDefinition(const wordlists::WordLists& lists) 
     isOperator_[c] = lists.IsOperator(std::string_view(&text, 1));
     const bool anEarlierStepMayAct = c == '"' || c == '/' || c == '{' || c == '}';
     if (!anEarlierStepMayAct) kinds_[c] = isOperator_[c] ? Kind::PlainOperator : Kind::WordOnly;
+  }
+  for (std::size_t c = 0; c < wordLoopFlags_.size(); ++c) {
+    const bool delimiter = kIsDelimiterByte[c];
+    unsigned flags = delimiter ? kEndsWord : 0;
+    if (kinds_[c] == Kind::WordOnly) flags |= delimiter ? kWordOnly : kWordOnly | kLengthensWord;
+    if (kinds_[c] == Kind::PlainOperator) flags |= kPlainOperator;
+    if (lists.CanStartKeyword(static_cast<char>(c))) flags |= kStartsKeyword;
+    wordLoopFlags_[c] = static_cast<unsigned char>(flags);
   }
   emptyTextIsOperator_ = lists.IsOperator({});
   operatorBeyondAscii_ = std::ranges::any_of(lists.strOperators(), [](const std::string& entry) {

@@ -66,8 +66,18 @@ class HighlighterDefinition {
   std::size_t LongestKeyword() const { return lists_.LongestKeyword(); }
 
   bool IsKeyword(std::string_view word) const { return lists_.IsKeyword(word); }
-  bool CanStartKeyword(char byte) const { return lists_.CanStartKeyword(byte); }
   Kind KindOf(char byte) const { return kinds_[ByteOf(byte)]; }
+
+  // What the word loop needs to know of a byte, in one lookup: WordLoopFlags()[byte] holds
+  // these flags.
+  enum WordLoopFlag : unsigned char {
+    kWordOnly = 1,        // Kind::WordOnly
+    kPlainOperator = 2,   // Kind::PlainOperator
+    kEndsWord = 4,        // it ends the word in front of it; so does the line end
+    kStartsKeyword = 8,   // some keyword starts with it
+    kLengthensWord = 16,  // word-only and no delimiter: the word goes on past it
+  };
+  const std::array<unsigned char, 256>& WordLoopFlags() const { return wordLoopFlags_; }
 
  private:
   static constexpr std::size_t kAscii = 128;
@@ -76,6 +86,7 @@ class HighlighterDefinition {
   const wordlists::WordLists& lists_;
   std::array<bool, kAscii> isOperator_{};
   std::array<Kind, 256> kinds_{};
+  std::array<unsigned char, 256> wordLoopFlags_{};
   bool emptyTextIsOperator_ = false;
   // Whether a character beyond ASCII can be an operator at all: mostly none is.
   bool operatorBeyondAscii_ = false;

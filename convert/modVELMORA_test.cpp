@@ -465,6 +465,8 @@ TEST_F(CustomListsTest, KeywordsMayStartWithAnyCharacter) {
   Load("8\r\n0.\r\n(x\r\n;\r\n a\r\n\xC3\xA9" "a\r\n", "+\r\n");
   ExpectHighlighted({
       {{"x = 0.8"}, {"x = ⟨K⟩0.⟨/⟩⟨K⟩8⟨/⟩"}},
+      // Inside a run of digits, after an operator and after a space.
+      {{"x+1289 88"}, {"x⟨O⟩+⟨/⟩12⟨K⟩8⟨/⟩9 ⟨K⟩8⟨/⟩⟨K⟩8⟨/⟩"}},
       {{"sin(x) a; b"}, {"sin⟨K⟩(x⟨/⟩) a⟨K⟩;⟨/⟩ b"}},
       // The lookup drops the spaces, so an entry that starts with one never matches.
       {{" a  a"}, {" a  a"}},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace wordlists {
@@ -18,10 +19,42 @@ void WordTable::Insert(const std::string& entry) {
   slots_[slot] = &entry;
 }
 
+namespace {
+
+std::uint64_t LoadBytes(const char* bytes, std::size_t count) noexcept {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, count);
+  return word;
+}
+
+// The first and the last bytes of `text`, eight of each at most, as two words that overlap
+// when the text is short: a few loads instead of a step a byte.
+struct EdgeWords {
+  std::uint64_t head;
+  std::uint64_t tail;
+};
+
+EdgeWords EdgeWordsOf(std::string_view text) noexcept {
+  const char* const bytes = text.data();
+  const std::size_t size = text.size();
+  if (size >= 8) return {LoadBytes(bytes, 8), LoadBytes(bytes + size - 8, 8)};
+  if (size >= 4) return {LoadBytes(bytes, 4), LoadBytes(bytes + size - 4, 4)};
+  if (size == 0) return {0, 0};
+  const auto byteAt = [&](std::size_t pos) {
+    return std::uint64_t{static_cast<unsigned char>(bytes[pos])};
+  };
+  return {byteAt(0) | byteAt(size / 2) << 8, byteAt(size - 1)};
+}
+
+}  // namespace
+
 std::size_t WordTable::SlotOf(std::string_view text) const noexcept {
-  // FNV-1a: entries are short words, and a few multiplications spread them well enough.
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  // Entries are short words, told apart well enough by their edges and their length; the
+  // multiplications spread those over the slots.
+  const EdgeWords edges = EdgeWordsOf(text);
+  std::uint64_t hash = (edges.head ^ text.size()) * 0x9E3779B97F4A7C15ULL;
+  hash = (hash ^ edges.tail) * 0xC2B2AE3D27D4EB4FULL;
+  hash ^= hash >> 32;
   return static_cast<std::size_t>(hash) & (slots_.size() - 1);
 }
 
