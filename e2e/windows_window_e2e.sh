@@ -7,7 +7,8 @@
 #       probe for the system's client rectangle); the source box holds the sample's path and
 #       Alt+C at once writes its page; another path typed and Alt+C writes its page; a target
 #       in a missing folder shows a box titled 76 whose text is the description and the path;
-#       Esc then ends the program with status 0.
+#       Esc then ends the program with status 0; started again with a scene named beyond
+#       ASCII, the source box holds its absolute path and Alt+C writes its page.
 #   windows_window_e2e.sh VELMORA_EXE PROBE_EXE SAMPLE_SCENE long-run  during a run of a
 #       large scene keys typed and clicks are dropped; File, Exit (Alt+F, X) during a second
 #       run ends the program at once with status 0, keeps the earlier page and leaves no
@@ -51,7 +52,17 @@ start_velmora() {
   in_wine --start
   mkdir -p "$work/program" "$work/scenes"
   cp "$velmora" "$sample" "$work/program/"
-  run_in_background "$@" sh "$wine_sh" "$prefix" "$work/program/velmora.exe" >"$work/velmora.log" 2>&1
+  launch_velmora "$@"
+}
+
+# The arguments the program is started with.
+velmora_args=()
+
+# Starts the program of the program folder, on the display and in the Wine session running;
+# the arguments as for start_velmora.
+launch_velmora() {
+  run_in_background "$@" sh "$wine_sh" "$prefix" "$work/program/velmora.exe" "${velmora_args[@]}" \
+    >"$work/velmora.log" 2>&1
   velmora_pid=$last_pid
   find_velmora_window || fail "no window captioned VELMORA"
   local left top y
@@ -117,7 +128,21 @@ run_convert() {
   xdotool windowfocus --sync "$window_id"
   xdotool key Escape
   ends_with_status_0 Esc
-  echo "passed: client area 399x163 below a menu bar of $menu_height, pages written, box 76, Esc: 0"
+
+  # A scene given at start by a name beyond ASCII and relative, as a file dropped on the
+  # program's icon is: the source box holds its absolute path, and Alt+C converts it.
+  local named="naïve 日本.pov"
+  cp "$sample" "$work/scenes/$named"
+  velmora_args=("$named")
+  launch_velmora env -C "$work/scenes"
+  [ "$(probe source)" = "$(windows_path "$work/scenes/$named")" ] ||
+    fail "the scene given at start shows as '$(probe source)'"
+  xdotool key --clearmodifiers alt+c
+  wait_for_page "$work/scenes/$named.html" || fail "Alt+C wrote no page for the scene given at start"
+  xdotool key Escape
+  ends_with_status_0 Esc
+  echo "passed: client area 399x163 below a menu bar of $menu_height, pages written, box 76," \
+    "a scene given at start, Esc: 0"
 }
 
 run_long_run() {

@@ -130,10 +130,9 @@ std::string Utf8Of(const fs::path& path) {
 std::string ResolvedNameOf(std::string_view path) {
   const std::string given = LastNameOf(path);
   const std::string resolved = LastNameOf(Utf8Of(FullPathOf(LexicalPathOf(path).native())));
-  const bool trimmed = !resolved.empty() && resolved.size() < given.size() &&
-                       given.starts_with(resolved) &&
-                       given.find_first_not_of(". ", resolved.size()) == std::string::npos &&
-                       path.ends_with(given);
+  const bool trimmed =
+      !resolved.empty() && resolved.size() < given.size() && given.starts_with(resolved) &&
+      given.find_first_not_of(". ", resolved.size()) == std::string::npos && path.ends_with(given);
   if (!trimmed) return std::string(path);
   return std::string(path.substr(0, path.size() - (given.size() - resolved.size())));
 }
