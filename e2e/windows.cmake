@@ -58,10 +58,13 @@ if(TARGET velmora)
       ${PROJECT_SOURCE_DIR}/shell/velmora.pov)
   add_test(NAME WindowsE2E.WindowMeasuresConvertsShowsAFailureBoxAndEndsWithEsc
     COMMAND ${velmora_windows_window_e2e} convert)
+  add_test(NAME WindowsE2E.ASceneGivenAtStartBeyondAsciiIsShownAbsoluteAndConverts
+    COMMAND ${velmora_windows_window_e2e} scene-at-start)
   add_test(NAME WindowsE2E.DuringALongRunTheWindowDropsInputAndFileExitEnds
     COMMAND ${velmora_windows_window_e2e} long-run)
   set_tests_properties(
     WindowsE2E.WindowMeasuresConvertsShowsAFailureBoxAndEndsWithEsc
+    WindowsE2E.ASceneGivenAtStartBeyondAsciiIsShownAbsoluteAndConverts
     WindowsE2E.DuringALongRunTheWindowDropsInputAndFileExitEnds
     PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS "windows;window;e2e")
 endif()
