@@ -78,6 +78,8 @@ if(TARGET velmora)
       ${PROJECT_SOURCE_DIR}/shell/velmora.pov)
   add_test(NAME WindowsE2E.WindowMeasuresConvertsShowsAFailureBoxAndEndsWithEsc
     COMMAND ${velmora_windows_window_e2e} convert)
+  add_test(NAME WindowsE2E.ASceneGivenAtStartBeyondAsciiIsShownAbsoluteAndConverts
+    COMMAND ${velmora_windows_window_e2e} scene-at-start)
   add_test(NAME WindowsE2E.DuringALongRunTheWindowDropsInputAndFileExitEnds
     COMMAND ${velmora_windows_window_e2e} long-run)
   add_test(NAME WindowsE2E.ConsoleShowsEveryCharacterAndTheWindowProgramsTextsShowInABox
@@ -86,6 +88,7 @@ if(TARGET velmora)
     COMMAND ${velmora_windows_window_e2e} scaled ${CMAKE_CURRENT_BINARY_DIR}/window-150.png)
   set_tests_properties(
     WindowsE2E.WindowMeasuresConvertsShowsAFailureBoxAndEndsWithEsc
+    WindowsE2E.ASceneGivenAtStartBeyondAsciiIsShownAbsoluteAndConverts
     WindowsE2E.DuringALongRunTheWindowDropsInputAndFileExitEnds
     WindowsE2E.ConsoleShowsEveryCharacterAndTheWindowProgramsTextsShowInABox
     WindowsE2E.At150PercentTheWindowsControlsAndTextAreScaled

@@ -8,6 +8,9 @@
 #       Alt+C at once writes its page; another path typed and Alt+C writes its page; a target
 #       in a missing folder shows a box titled 76 whose text is the description and the path;
 #       Esc then ends the program with status 0.
+#   windows_window_e2e.sh VELMORA_EXE PROBE_EXE SAMPLE_SCENE scene-at-start  started with a
+#       scene named beyond ASCII, relative to the folder it starts in, the source box holds
+#       its absolute path and Alt+C writes its page.
 #   windows_window_e2e.sh VELMORA_EXE PROBE_EXE SAMPLE_SCENE long-run  during a run of a
 #       large scene keys typed and clicks are dropped; File, Exit (Alt+F, X) during a second
 #       run ends the program at once with status 0, keeps the earlier page and leaves no
@@ -54,8 +57,12 @@ windows_path() {
   printf 'Z:%s' "${1//\//\\}"
 }
 
-# Starts the program from a fresh program folder holding the sample; any arguments are a
-# command that starts it (taskset -c 0, say). Sets menu_height once the window shows.
+# The arguments the program is started with.
+velmora_args=()
+
+# Starts the program from a fresh program folder holding the sample, with velmora_args; any
+# arguments are a command that starts it (taskset -c 0, say). Sets menu_height once the
+# window shows.
 start_velmora() {
   start_display
   in_wine --start
@@ -64,7 +71,8 @@ start_velmora() {
     in_wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
   mkdir -p "$work/program" "$work/scenes"
   cp "$velmora" "$sample" "$work/program/"
-  run_in_background "$@" sh "$wine_sh" "$prefix" "$work/program/velmora.exe" >"$work/velmora.log" 2>&1
+  run_in_background "$@" sh "$wine_sh" "$prefix" "$work/program/velmora.exe" "${velmora_args[@]}" \
+    >"$work/velmora.log" 2>&1
   velmora_pid=$last_pid
   find_velmora_window || fail "no window captioned VELMORA"
   local left top y
@@ -131,6 +139,23 @@ run_convert() {
   xdotool key Escape
   ends_with_status_0 Esc
   echo "passed: client area 399x163 below a menu bar of $menu_height, pages written, box 76, Esc: 0"
+}
+
+# A scene given at start by a name beyond ASCII and relative, as a file dropped on the
+# program's icon is.
+run_scene_at_start() {
+  local named="naïve 日本.pov"
+  mkdir -p "$work/scenes"
+  cp "$sample" "$work/scenes/$named"
+  velmora_args=("$named")
+  start_velmora env -C "$work/scenes"
+  [ "$(probe source)" = "$(windows_path "$work/scenes/$named")" ] ||
+    fail "the scene given at start shows as '$(probe source)'"
+  xdotool key --clearmodifiers alt+c
+  wait_for_page "$work/scenes/$named.html" || fail "Alt+C wrote no page for the scene given at start"
+  xdotool key Escape
+  ends_with_status_0 Esc
+  echo "passed: the scene given at start is in the source box, absolute, and converts"
 }
 
 run_long_run() {
@@ -249,6 +274,7 @@ PLACES
 
 case "$mode" in
   convert) run_convert ;;
+  scene-at-start) run_scene_at_start ;;
   long-run) run_long_run ;;
   texts) run_texts ;;
   scaled) run_scaled ;;

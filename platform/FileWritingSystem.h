@@ -55,8 +55,14 @@ int CloseFile(int fd) noexcept;
 
 // PendingFiles.
 
-// The longest path, in bytes, that the system takes.
+// The longest path, in bytes of UTF-8, that the system takes.
+#ifdef _WIN32
+// Windows takes 32,767 UTF-16 units in the \\?\ form, none more than three bytes of UTF-8.
+inline constexpr std::size_t kMaxPathUnits = 32'767;
+inline constexpr std::size_t kMaxPathBytes = 3 * kMaxPathUnits;
+#else
 inline constexpr std::size_t kMaxPathBytes = PATH_MAX;
+#endif
 
 // Has the pending files removed (RemovePendingFiles) when the program is interrupted.
 void ArmRemovalOnInterrupt();

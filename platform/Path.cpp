@@ -17,16 +17,11 @@ constexpr int kMaxLinkHops = 40;
 
 }  // namespace
 
-std::filesystem::path PathOf(std::string_view utf8) {
+std::filesystem::path LexicalPathOf(std::string_view utf8) {
   if constexpr (kNamesAreUtf16) {
     if (!IsValidUtf8(utf8)) Raise(ErrorNumber::BadFileNameOrNumber, std::string(utf8));
   }
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string Utf8Of(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
 }
 
 // `path` with the links of its existing part followed; as written where they cannot be.
@@ -50,26 +45,36 @@ std::string WrittenPathOf(std::string_view utf8Path) {
   return Utf8Of(path);
 }
 
+std::string AbsolutePathOf(std::string_view path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(LexicalPathOf(path), error);
+  return error ? std::string(path) : Utf8Of(absolute.lexically_normal());
+}
+
 // What the text of a path says, by the standard library's lexical rules alone.
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
-  return Utf8Of(PathOf(folder) / PathOf(name));
+  return Utf8Of(LexicalPathOf(folder) / LexicalPathOf(name));
 }
 
-std::string NormalPath(std::string_view path) { return Utf8Of(PathOf(path).lexically_normal()); }
+std::string NormalPath(std::string_view path) {
+  return Utf8Of(LexicalPathOf(path).lexically_normal());
+}
 
-std::string FolderOfPath(std::string_view path) { return Utf8Of(PathOf(path).parent_path()); }
+std::string FolderOfPath(std::string_view path) {
+  return Utf8Of(LexicalPathOf(path).parent_path());
+}
 
 std::string LastNameOf(std::string_view path) {
-  std::filesystem::path whole = PathOf(path);
+  std::filesystem::path whole = LexicalPathOf(path);
   if (!whole.has_filename()) whole = whole.parent_path();
   return Utf8Of(whole.filename());
 }
 
-std::string ExtensionOf(std::string_view path) { return Utf8Of(PathOf(path).extension()); }
+std::string ExtensionOf(std::string_view path) { return Utf8Of(LexicalPathOf(path).extension()); }
 
 bool StaysBelowItsStart(std::string_view path) {
-  const std::filesystem::path given = PathOf(path);
+  const std::filesystem::path given = LexicalPathOf(path);
   const std::filesystem::path normal = given.lexically_normal();
   return given.is_relative() && (normal.empty() || *normal.begin() != "..");
 }

@@ -15,11 +15,19 @@
 
 namespace platform {
 
-// The path named by the UTF-8 text `utf8`. On Windows, where a name is UTF-16, text that
-// is not valid UTF-8 names no file: error 52.
+// The path named by the UTF-8 text `utf8`, as the program hands it to the system. On
+// Windows, where a name is UTF-16, text that is not valid UTF-8 names no file: error 52; a
+// drive-relative path (C:a.pov) is made absolute against that drive's current folder, and a
+// path whose absolute form is too long for the system's ordinary names becomes that form
+// with the \\?\ prefix, both as the system resolves them.
 std::filesystem::path PathOf(std::string_view utf8);
 
-// The UTF-8 text of `path`.
+// The path that the text `utf8` spells, read by the system's lexical rules and nothing
+// resolved, for taking it apart as text; 52 as PathOf.
+std::filesystem::path LexicalPathOf(std::string_view utf8);
+
+// The UTF-8 text of `path`; on Windows without the \\?\ prefix that PathOf gives a long
+// path, so that the prefix never reaches a message.
 std::string Utf8Of(const std::filesystem::path& path);
 
 // The file at `utf8Path` opened for reading bytes: the file, or nullptr with errno set
@@ -75,6 +83,14 @@ bool IsDevice(const std::filesystem::path& path);
 
 // What the text of a path says, read as the system reads it (on Windows either slash, and a
 // drive or share before the folders): no file is looked at. Each raises 52 as PathOf does.
+
+// `path` made absolute against the current folder (on Windows a drive-relative one against
+// its drive's), without "." and ".."; as given when the system cannot tell.
+std::string AbsolutePathOf(std::string_view path);
+
+// `path` with its last name as the system resolves it: on Windows without the trailing dots
+// and spaces that it drops ("a.pov. " opens a.pov); elsewhere as given.
+std::string ResolvedNameOf(std::string_view path);
 
 // `name` within the folder `folder`: joined by the system's separator unless `folder` ends in
 // one (or is empty, or a drive alone); an absolute `name` stands alone.

@@ -99,6 +99,55 @@ TEST(PathText, AWindowsDriveIsARootToo) {
 }
 #endif
 
+TEST(PathText, ResolvedNameIsTheNameTheSystemOpens) {
+  // Windows drops a last name's trailing dots and spaces; other systems open every name as
+  // it is written.
+  const bool trims = testsupport::kOnWindows;
+  const struct {
+    std::string path, resolved;
+  } cases[] = {
+      {"a.pov", "a.pov"},
+      {"a.pov.", trims ? "a.pov" : "a.pov."},
+      {"a.pov ", trims ? "a.pov" : "a.pov "},
+      {"sub/a.pov . .", trims ? "sub/a.pov" : "sub/a.pov . ."},
+      {"sub/..", "sub/.."},
+      {"a. b.pov", "a. b.pov"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::ResolvedNameOf(c.path), c.resolved) << c.path;
+}
+
+#ifdef _WIN32
+// What reaches the system: a drive-relative path resolved against its drive's current folder,
+// a long one in the \\?\ form, which no text of the program shows.
+TEST(SystemPath, DriveRelativeAndLongPathsReachTheSystemResolved) {
+  namespace fs = std::filesystem;
+  const std::wstring current = fs::current_path().native();
+  const std::string drive = platform::Utf8Of(fs::current_path().root_name());
+  const std::string folder = std::string(50, 'd');
+  std::string longPath = drive + "\\";
+  for (int level = 0; level < 6; ++level) longPath += folder + "\\";
+  longPath += "a.pov";
+  const struct {
+    std::string given;
+    std::wstring system;  // what the system is handed
+    std::string shown;    // the path's text again
+  } cases[] = {
+      {drive + "a.pov", current + L"\\a.pov", platform::Utf8Of(fs::current_path() / "a.pov")},
+      {"C:\\x\\a.pov.", L"C:\\x\\a.pov.", "C:\\x\\a.pov."},
+      {longPath, L"\\\\?\\" + platform::LexicalPathOf(longPath).native(), longPath},
+      {drive + "/" + folder + "/../" + longPath.substr(3),
+       L"\\\\?\\" + platform::LexicalPathOf(longPath).native(), longPath},
+      {"\\\\?\\C:\\x\\a.pov.", L"\\\\?\\C:\\x\\a.pov.", "\\\\?\\C:\\x\\a.pov."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    const fs::path system = platform::PathOf(c.given);
+    EXPECT_EQ(system.native(), c.system);
+    EXPECT_EQ(platform::Utf8Of(system), c.shown);
+  }
+}
+#endif
+
 TEST(WrittenPath, FollowsEveryLinkOnTheWayAndStopsWhereNothingIsYet) {
   if (testsupport::kOnWindows) GTEST_SKIP() << testsupport::kNoSymbolicLinksUnderWine;
   testsupport::TempFolder folder;

@@ -4,9 +4,11 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "platform/Error.h"
 #include "platform/FileWritingSystem.h"
+#include "platform/Path.h"
 
 namespace platform {
 namespace {
@@ -27,11 +29,13 @@ std::array<Slot, kMostPendingFiles> slots;
 int RegisterPendingFile(const std::string& path) {
   static std::once_flag armed;
   std::call_once(armed, os::ArmRemovalOnInterrupt);
-  if (path.size() > os::kMaxPathBytes) Raise(ErrorNumber::BadFileNameOrNumber, path);
+  // Kept as the system is handed it, so that the removal has nothing to resolve.
+  const std::u8string name = PathOf(path).u8string();
+  if (name.size() > os::kMaxPathBytes) Raise(ErrorNumber::BadFileNameOrNumber, path);
   for (std::size_t ticket = 0; ticket < slots.size(); ++ticket) {
     int expected = kFree;
     if (!slots[ticket].state.compare_exchange_strong(expected, kClaimed)) continue;
-    std::memcpy(slots[ticket].path, path.c_str(), path.size() + 1);
+    std::memcpy(slots[ticket].path, name.c_str(), name.size() + 1);
     slots[ticket].state.store(kFilled);
     return static_cast<int>(ticket);
   }

@@ -31,7 +31,7 @@ std::string KnownExecutablePath() {
 std::string ProgramFolder() {
   if (!FolderOverride().empty()) return FolderOverride();
   // The executable does not move while it runs: the system is asked once.
-  static const std::string folder = Utf8Of(PathOf(KnownExecutablePath()).parent_path());
+  static const std::string folder = FolderOfPath(KnownExecutablePath());
   return folder;
 }
 

@@ -112,7 +112,7 @@ std::string TemporaryNameBeside(const std::string& target) {
     name += kDigits[value & 0xF];
   }
   name += ".tmp";
-  return Utf8Of(PathOf(target).parent_path() / name);
+  return JoinPath(FolderOfPath(target), name);
 }
 
 }  // namespace

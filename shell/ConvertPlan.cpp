@@ -67,9 +67,7 @@ void AddScenesUnder(const std::string& root, const std::string& below, SceneSear
 // otherwise, so that no page lands outside the output folder.
 std::string KeptUnderOutputFolder(const std::string& given) {
   if (platform::StaysBelowItsStart(given)) return platform::NormalPath(given);
-  std::error_code error;
-  const fs::path absolute = fs::absolute(platform::PathOf(given), error);
-  return platform::LastNameOf(platform::NormalPath(platform::Utf8Of(absolute)));
+  return platform::LastNameOf(platform::AbsolutePathOf(given));
 }
 
 // The path of the scene `below` (empty for a scene named itself) under the argument `given`
@@ -91,14 +89,17 @@ std::string SiteStyleHrefOf(std::string_view sitePath) {
   return href + std::string(modCSS::kSiteStyleSheetFileName);
 }
 
-// The page of the scene `below` (empty for a scene named itself) under the argument `given`.
+// The page of the scene `below` (empty for a scene named itself) under the argument `given`,
+// named after the file that the system opens for `given`.
 std::string PageOf(const ConvertOptions& options, const std::string& given,
                    const std::string& below) {
+  if (options.output && !options.outputDir) return *options.output;
+  const std::string opened = platform::ResolvedNameOf(given);
   if (!options.outputDir) {
-    if (options.output) return *options.output;
-    return (below.empty() ? given : platform::JoinPath(given, below)) + std::string(kPageExtension);
+    return (below.empty() ? opened : platform::JoinPath(opened, below)) +
+           std::string(kPageExtension);
   }
-  std::string page = platform::JoinPath(*options.outputDir, KeptUnderOutputFolder(given));
+  std::string page = platform::JoinPath(*options.outputDir, KeptUnderOutputFolder(opened));
   if (!below.empty()) page = platform::JoinPath(page, below);
   return platform::NormalPath(page) + std::string(kPageExtension);
 }
@@ -210,7 +211,8 @@ void RefusePagesOverOtherScenes(std::vector<ConvertJob>& jobs, const std::vector
 
 // Whether `path` lies below `folder`, both as WrittenPathOf gives them.
 bool LiesBelow(const std::string& path, const std::string& folder) {
-  const fs::path relative = platform::PathOf(path).lexically_relative(platform::PathOf(folder));
+  const fs::path relative =
+      platform::LexicalPathOf(path).lexically_relative(platform::LexicalPathOf(folder));
   return !relative.empty() && *relative.begin() != ".." && relative != ".";
 }
 

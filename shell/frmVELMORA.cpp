@@ -1,9 +1,8 @@
 #include "shell/frmVELMORA.h"
 
-#include <filesystem>
-
 #include "convert/modCSS.h"
 #include "platform/Error.h"
+#include "platform/Path.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TextCodec.h"
 
@@ -86,9 +85,7 @@ void frmVELMORA::SetSourceAndTarget(const std::string& path) {
 }
 
 void frmVELMORA::OpenScene(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  SetSourceAndTarget(error ? path : absolute.lexically_normal().string());
+  SetSourceAndTarget(platform::AbsolutePathOf(path));
 }
 
 void frmVELMORA::TakeSourceFile(const std::string& path) {

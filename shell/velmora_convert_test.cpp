@@ -24,6 +24,7 @@
 #include "platform/CommandLine.h"
 #include "platform/Error.h"
 #include "platform/Path.h"
+#include "platform/ProgramFolder.h"
 #include "platform/TextCodec.h"
 #include "testsupport/TestSupport.h"
 
@@ -406,6 +407,53 @@ TEST_F(ConvertProgramTest, SceneNamesThatShellsAndParsersStumbleOverConvert) {
     SCOPED_TRACE(c.scene);
     WriteBytes(Work(c.scene), kSceneBlock);
     ExpectConverts(c.args, c.scene);
+  }
+}
+
+// Paths past what Windows takes in its ordinary form, in characters and in bytes of UTF-8:
+// every scene converts, its page beside it and nothing else left there.
+TEST_F(ConvertProgramTest, LongPathsConvert) {
+  const std::string separator(1, platform::kPathSeparator);
+  auto folders = [&](std::string_view name, int levels) {
+    std::string path;
+    for (int level = 0; level < levels; ++level) path += std::string(name) + separator;
+    return path;
+  };
+  // Removed by name, deepest first, as the C library of the Windows build lists no folder
+  // this long; the scene's folder can be removed only when nothing else was left there.
+  auto removeScene = [&](const std::string& folder) {
+    fs::remove(platform::PathOf(Work(folder + "s.pov.html")));
+    fs::remove(platform::PathOf(Work(folder + "s.pov")));
+    std::string level = platform::FolderOfPath(folder + "s.pov");
+    EXPECT_TRUE(fs::remove(platform::PathOf(Work(level)))) << "a temporary file was left";
+    for (level = platform::FolderOfPath(level); !level.empty();
+         level = platform::FolderOfPath(level)) {
+      fs::remove(platform::PathOf(Work(level)));
+    }
+  };
+  const std::string ascii = folders(std::string(49, 'a'), 5);                    // 250 characters
+  const std::string cjk = folders("日本語の場面日本語の場面日本語の場面日", 5);  // 95 characters
+  const std::string deep = folders(std::string(50, 'd'), 6);                     // 306 characters
+  struct Case {
+    const char* what;
+    std::string folder;  // of the scene, in the scene folder
+    std::string given;   // how the scene is named to the program
+  } cases[] = {
+      {"ASCII", ascii, ascii + "s.pov"},
+      {"CJK", cjk, cjk + "s.pov"},
+      {"\\\\?\\ and absolute", deep,
+       "\\\\?\\" + platform::Utf8Of(work_.Path()) + separator + deep + "s.pov"},
+  };
+  for (const Case& c : cases) {
+    if (!testsupport::kOnWindows && c.given.starts_with('\\')) continue;
+    SCOPED_TRACE(c.what);
+    fs::create_directories(platform::PathOf(Work(c.folder)));
+    WriteBytes(Work(c.folder + "s.pov"), kSceneBlock);
+    Outcome outcome = Convert({c.given});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    ExpectPageShowsScene(ReadBytes(Work(c.folder + "s.pov.html")), std::string(kSceneBlock));
+    removeScene(c.folder);
   }
 }
 
@@ -1046,6 +1094,35 @@ TEST_F(ConvertProgramTest, FoldersMadeForPagesNotWrittenGoAndAFolderThatCannotBe
   EXPECT_EQ(FilesUnder(Work("site")), (std::set<std::string>{"a.pov.html", "sub"}));
   EXPECT_FALSE(fs::exists(Work("site/gone")));
   EXPECT_TRUE(fs::is_directory(Work("site/kept"))) << "a folder the run did not make stays";
+}
+
+// Names that Windows resolves before it opens them: a drive-relative one against that
+// drive's current folder, a last name without its trailing dots and spaces. The page is
+// named after the file opened, beside it or under the output folder.
+TEST_F(ConvertProgramTest, NamesWindowsResolvesGiveThePageOfTheFileOpened) {
+  if (!testsupport::kOnWindows) GTEST_SKIP() << "elsewhere a name is opened as it is written";
+  const std::string drive = platform::Utf8Of(work_.Path().root_name());
+  WriteBytes(Work("a.pov"), kSceneBlock);
+  const struct {
+    std::vector<std::string> args;
+    std::string page;
+  } cases[] = {
+      {{drive + "a.pov"}, "a.pov.html"},
+      {{"a.pov."}, "a.pov.html"},
+      {{"a.pov "}, "a.pov.html"},
+      {{"--output-dir", drive + "od", "a.pov"}, "od/a.pov.html"},
+      {{"--output-dir", "od", "a.pov. "}, "od/a.pov.html"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    fs::remove_all(Work("od"));
+    fs::remove(Work("a.pov.html"));
+    Outcome outcome = Convert(c.args);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(FilesUnder(work_.Path()), (std::set<std::string>{"a.pov", c.page}));
+    ExpectPageShowsScene(ReadBytes(Work(c.page)), std::string(kSceneBlock));
+  }
 }
 
 // A run of many scenes, some failing, on as many processors as the machine gives: every page

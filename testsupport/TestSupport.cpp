@@ -58,7 +58,7 @@ TempFolder::~TempFolder() {
 }
 
 std::string TempFolder::File(std::string_view name) const {
-  return platform::Utf8Of(path_ / platform::PathOf(name));
+  return platform::Utf8Of(path_ / platform::LexicalPathOf(name));
 }
 
 namespace {
@@ -404,7 +404,7 @@ int StartAndWait(const std::filesystem::path& program, const std::vector<std::st
   std::wstring commandLine = QuotedArgument(program.wstring());
   for (const std::string& arg : args) {
     commandLine += L' ';
-    commandLine += QuotedArgument(platform::PathOf(arg).wstring());
+    commandLine += QuotedArgument(platform::LexicalPathOf(arg).wstring());
   }
   HANDLE out = InheritableFile(outPath);
   HANDLE err = InheritableFile(errPath);

@@ -8,6 +8,13 @@
 
 namespace platform {
 
+std::filesystem::path PathOf(std::string_view utf8) { return LexicalPathOf(utf8); }
+
+std::string Utf8Of(const std::filesystem::path& path) { return path.native(); }
+
+// The system opens a name as it is written.
+std::string ResolvedNameOf(std::string_view path) { return std::string(path); }
+
 std::FILE* OpenForReading(std::string_view utf8Path) {
   return std::fopen(std::string(utf8Path).c_str(), "rb");
 }

@@ -12,25 +12,13 @@
 
 #include "platform/Error.h"
 #include "platform/Path.h"
+#include "platform/win32/LongPath.h"
 
 namespace platform {
 namespace {
 
 std::error_code LastError() {
   return std::error_code(ErrnoForWindowsError(GetLastError()), std::generic_category());
-}
-
-// `path` made absolute with its "\\?\" prefix, which takes it past MAX_PATH as it stands:
-// "." and ".." taken and slashes turned as the system does for a path without it.
-std::wstring ExtendedLengthForm(const std::filesystem::path& path) {
-  const std::wstring given = path.empty() ? L"." : path.native();
-  if (given.starts_with(L"\\\\?\\")) return given;
-  std::wstring full(GetFullPathNameW(given.c_str(), 0, nullptr, nullptr), L'\0');
-  full.resize(
-      GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
-  if (full.starts_with(L"\\\\.\\")) return full;  // a device's namespace already
-  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
 }
 
 // Whether the entry `found` is a link: a symbolic link or a junction, which name another
@@ -76,7 +64,7 @@ bool IsDotOrDotDot(const wchar_t* name) {
 }  // namespace
 
 std::vector<FolderEntry> EntriesOf(std::string_view utf8Folder, std::error_code& error) {
-  std::wstring folder = ExtendedLengthForm(PathOf(utf8Folder));
+  std::wstring folder = ExtendedLengthFormOf(LexicalPathOf(utf8Folder).native());
   if (!folder.ends_with(L'\\')) folder += L'\\';
   error.clear();
   std::vector<FolderEntry> entries;

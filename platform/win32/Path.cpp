@@ -9,12 +9,74 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "platform/Error.h"
+#include "platform/win32/LongPath.h"
 
 namespace platform {
 namespace {
+
+namespace fs = std::filesystem;
+
+// From this length on an absolute path goes to the system in the \\?\ form: the ordinary
+// form takes fewer than MAX_PATH units, and a new folder's fewer than MAX_PATH - 12.
+constexpr std::size_t kLongPathUnits = MAX_PATH - 12;
+
+constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
+constexpr std::wstring_view kLongSharePrefix = L"\\\\?\\UNC\\";
+constexpr std::wstring_view kSharePrefix = L"\\\\";
+
+// `path` made absolute as the system does (against a drive's own current folder for C:a,
+// its trailing dots and spaces dropped, its "." and ".." taken); empty when it cannot be.
+std::wstring FullPathOf(const std::wstring& path) {
+  std::wstring full(path.size() + MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return {};
+    if (length < full.size()) {
+      full.resize(length);
+      return full;
+    }
+    full.resize(length);
+  }
+}
+
+// Whether the system takes `path` as it is: it already has the \\?\ or \\.\ form.
+bool IsInSystemForm(std::wstring_view path) {
+  return path.size() >= kLongPrefix.size() && path.starts_with(L"\\\\") &&
+         (path[2] == L'?' || path[2] == L'.') && path[3] == L'\\';
+}
+
+bool IsSeparator(wchar_t unit) { return unit == L'\\' || unit == L'/'; }
+
+// Whether `path` is relative to a drive's current folder: C: or C:a.pov.
+bool IsDriveRelative(std::wstring_view path) {
+  return path.size() >= 2 && path[1] == L':' && (path.size() == 2 || !IsSeparator(path[2]));
+}
+
+// The \\?\ form of the full path `full`: \\?\C:\... or \\?\UNC\server\share\...
+std::wstring LongFormOf(std::wstring_view full) {
+  if (full.starts_with(kSharePrefix)) {
+    return std::wstring(kLongSharePrefix).append(full.substr(kSharePrefix.size()));
+  }
+  return std::wstring(kLongPrefix).append(full);
+}
+
+// `path` as PathOf gave it: without the \\?\ prefix where PathOf adds it.
+std::wstring ShownFormOf(const std::wstring& path) {
+  if (path.starts_with(kLongSharePrefix)) {
+    std::wstring share = std::wstring(kSharePrefix).append(path, kLongSharePrefix.size());
+    if (share.size() >= kLongPathUnits) return share;
+  } else if (path.starts_with(kLongPrefix)) {
+    std::wstring rest = path.substr(kLongPrefix.size());
+    if (rest.size() >= kLongPathUnits && rest[1] == L':') return rest;
+  }
+  return path;
+}
 
 std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION information;
@@ -47,6 +109,39 @@ HANDLE OpenForInformation(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+std::wstring ExtendedLengthFormOf(const std::wstring& path) {
+  if (IsInSystemForm(path)) return path;
+  return LongFormOf(FullPathOf(path.empty() ? L"." : path));
+}
+
+fs::path PathOf(std::string_view utf8) {
+  fs::path path = LexicalPathOf(utf8);
+  const std::wstring& given = path.native();
+  if (given.empty() || IsInSystemForm(given)) return path;
+  const bool driveRelative = IsDriveRelative(given);
+  if (!driveRelative && path.is_absolute() && given.size() < kLongPathUnits) return path;
+  const std::wstring full = FullPathOf(given);
+  if (full.size() >= kLongPathUnits) return LongFormOf(full);
+  return driveRelative && !full.empty() ? fs::path(full) : path;
+}
+
+std::string Utf8Of(const fs::path& path) {
+  const std::u8string text = fs::path(ShownFormOf(path.native())).u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// The system's own answer: the last name of the full path it makes, where that is the given
+// name without some trailing dots and spaces.
+std::string ResolvedNameOf(std::string_view path) {
+  const std::string given = LastNameOf(path);
+  const std::string resolved = LastNameOf(Utf8Of(FullPathOf(LexicalPathOf(path).native())));
+  const bool trimmed =
+      !resolved.empty() && resolved.size() < given.size() && given.starts_with(resolved) &&
+      given.find_first_not_of(". ", resolved.size()) == std::string::npos && path.ends_with(given);
+  if (!trimmed) return std::string(path);
+  return std::string(path.substr(0, path.size() - (given.size() - resolved.size())));
+}
 
 std::FILE* OpenForReading(std::string_view utf8Path) {
   const std::filesystem::path path = PathOf(utf8Path);

@@ -22,8 +22,8 @@ void os::ArmRemovalOnInterrupt() { SetConsoleCtrlHandler(RemoveOnConsoleEvent, T
 // Without allocating: the wide name is made on the stack. A file still open is removed as
 // soon as it is closed, which the end of the program does.
 void os::RemoveFile(const char* path) noexcept {
-  wchar_t wide[kMaxPathBytes + 1];
-  if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, kMaxPathBytes + 1) > 0) DeleteFileW(wide);
+  wchar_t wide[kMaxPathUnits + 1];
+  if (MultiByteToWideChar(CP_UTF8, 0, path, -1, wide, kMaxPathUnits + 1) > 0) DeleteFileW(wide);
 }
 
 }  // namespace platform

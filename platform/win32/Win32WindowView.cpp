@@ -36,7 +36,7 @@ enum Id : int {
   kMnuFileExit
 };
 
-std::wstring WideOf(const std::string& utf8) { return PathOf(utf8).native(); }
+std::wstring WideOf(const std::string& utf8) { return LexicalPathOf(utf8).native(); }
 
 std::string Utf8OfWide(const std::wstring& wide) { return Utf8Of(std::filesystem::path(wide)); }
 
