@@ -457,6 +457,37 @@ TEST_F(ConvertProgramTest, LongPathsConvert) {
   }
 }
 
+// Past MAX_PATH the Windows C library lists whatever its buffer held, so a walk of its own
+// must reach the deepest scene and nothing else.
+TEST_F(ConvertProgramTest, RecursiveReachesScenesSevenFoldersOfFiftyCharactersDeep) {
+  const std::string level(50, 'd');
+  std::vector<std::string> folders = {"top"};
+  for (int depth = 0; depth < 7; ++depth)
+    folders.push_back(platform::JoinPath(folders.back(), level));
+  const std::string shallow = platform::JoinPath(folders[3], "s.pov");
+  const std::string deepest = platform::JoinPath(folders.back(), "t.pov");
+  fs::create_directories(platform::PathOf(Work(folders.back())));
+  WriteBytes(Work(shallow), kSceneBlock);
+  WriteBytes(Work(deepest), kSceneBlock);
+  WriteBytes(Work("elsewhere.pov"), kSceneBlock);  // what a listing of the current folder finds
+
+  Outcome outcome = Convert({"--recursive", "top"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  const testsupport::ConvertMessages messages = testsupport::SplitConvertMessages(outcome.err);
+  EXPECT_EQ(messages.failures, "");
+  EXPECT_EQ(messages.summary, "velmora-convert: 2 pages written, 0 failed, T s");
+  for (const std::string& scene : {shallow, deepest}) {
+    ExpectPageShowsScene(ReadBytes(Work(scene + ".html")), std::string(kSceneBlock));
+    fs::remove(platform::PathOf(Work(scene + ".html")));
+    fs::remove(platform::PathOf(Work(scene)));
+  }
+  EXPECT_FALSE(fs::exists(platform::PathOf(Work("elsewhere.pov.html"))));
+  // Removed by name, deepest first: the C library's listing cannot remove them.
+  for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+    EXPECT_TRUE(fs::remove(platform::PathOf(Work(*folder)))) << *folder << " holds a leftover";
+  }
+}
+
 TEST_F(ConvertProgramTest, NonAsciiNamesWorkForSceneProgramFolderPageAndStyleSheet) {
   const fs::path program = platform::PathOf(programFolder_.File("prögram"));
   fs::create_directory(program);
