@@ -130,7 +130,7 @@ TEST_F(ConversionRunTest, LineAnchorsNumberEveryLineWhateverTheBatches) {
   // again, its lines counted from 1 again.
   scene += "caf\xE9\r\n";
   const std::vector<std::string> plain = testsupport::PageLines(Convert(scene));
-  const convert::PageLayout layout{.title = "site/a.pov", .lineAnchors = true};
+  const convert::PageLayout layout{.title = "site/a.pov", .lineAnchors = true, .links = {}};
   for (convert::ConversionPolicy policy :
        {Batches(1 << 20, 0), Batches(300, 0), Batches(300, 3), Batches(64, 6)}) {
     policy.encodingAheadBytes = 0;

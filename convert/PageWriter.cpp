@@ -122,19 +122,6 @@ void AppendAttributeValue(std::string& out, std::string_view text) {
   }
 }
 
-// Appends `text` as page text, escaped as in an attribute value (so that it keeps to its
-// line) and encoded for the page's code page; a byte that is no UTF-8 as U+FFFD.
-void AppendText(std::string& out, std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {
-      out.append(AttributeTextOf(text[pos++]));
-    } else {
-      AppendCodePoint(out, platform::NextCodePoint(text, pos));
-    }
-  }
-}
-
 void AppendLines(std::string& out, std::span<const std::string_view> lines) {
   for (std::string_view line : lines) {
     out.append(line);
@@ -159,13 +146,27 @@ void AppendPageHead(std::string& out, std::string_view styleHref, std::string_vi
     out.append(platform::kLineEnd);
   }
   out.append(kTitleStart);
-  AppendText(out, title);
+  AppendEscapedText(out, title);
   out.append(kTitleEnd);
   out.append(platform::kLineEnd);
   AppendLines(out, kHeadEnd);
 }
 
 void AppendPageTail(std::string& out) { AppendLines(out, kEpilogue); }
+
+// Appends `text` as page text, escaped as in an attribute value (so that it keeps to its
+// line) and encoded for the page's code page; a byte that is no UTF-8 as U+FFFD.
+void AppendEscapedText(std::string& out, std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      out.append(AttributeTextOf(text[pos++]));
+    } else {
+      AppendCodePoint(out, platform::NextCodePoint(text, pos));
+    }
+  }
+}
+
 
 void LineAnchors::Append(std::string& out, std::string_view pageText) {
   // A line end of page text is always CR LF: no other byte of it is a line feed.

@@ -69,6 +69,10 @@ class PageTextWriter {
 // Appends the page's lines from "</pre>" on.
 void AppendPageTail(std::string& out);
 
+// Appends `text` as page text as the title is: escaped as in an attribute value, so that it
+// keeps to its line, and encoded for the page's code page.
+void AppendEscapedText(std::string& out, std::string_view text);
+
 // Begins each line of a page's text with its anchor, `<a class="line" id="L12" href="#L12">`
 // with nothing inside: the stylesheet shows the number, so that copying the text copies none.
 // Takes the page text of a scene in order, piece by piece, as it is written; a line gets its

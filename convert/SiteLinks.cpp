@@ -1,0 +1,198 @@
+#include "convert/SiteLinks.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+
+#include "platform/Error.h"
+#include "platform/Path.h"
+
+namespace convert {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path NormalPath(const std::string& utf8) {
+  std::error_code error;
+  fs::path path = fs::absolute(platform::PathOf(utf8), error);
+  return path.lexically_normal();
+}
+
+// The path with "/" between its folders, as UTF-8 on every system.
+std::string GenericUtf8(const fs::path& path) {
+  const std::u8string text = path.generic_u8string();
+  return std::string(text.begin(), text.end());
+}
+
+bool IsPlainInHref(unsigned char byte) {
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+         (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+         byte == '~' || byte == '/';
+}
+
+std::string PercentEncoded(std::string_view text) {
+  constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+  std::string encoded;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (IsPlainInHref(byte)) {
+      encoded.push_back(c);
+    } else {
+      encoded.push_back('%');
+      encoded.push_back(kHexDigits[byte >> 4]);
+      encoded.push_back(kHexDigits[byte & 0xF]);
+    }
+  }
+  return encoded;
+}
+
+// Where a name was last given a value: the scene and its line.
+struct Binding {
+  std::size_t scene = kNoScene;
+  std::uint64_t line = 0;
+};
+using Bindings = std::unordered_map<std::string, Binding>;
+
+// Reads a scene for its page's links as POV-Ray reads it: each name's latest definition is
+// the one in effect, a macro's parameters and locals only inside it, an included file's own
+// locals only inside that file, and an included file is read where it is included (but not
+// again inside itself: a cycle of includes is read once round).
+class PageReading {
+ public:
+  PageReading(const std::vector<SiteScene>& scenes, std::size_t page, SiteLinkKinds kinds)
+      : scenes_(scenes), page_(page), kinds_(kinds), reading_(scenes.size(), false) {}
+
+  std::vector<TextLink> Links() {
+    Read(page_);
+    return std::move(links_);
+  }
+
+ private:
+  void Read(std::size_t scene) {
+    reading_[scene] = true;
+    const bool own = scene == page_;
+    for (const SceneFact& fact : scenes_[scene].facts->facts) {
+      own ? Own(fact) : Included(scene, fact);
+    }
+    reading_[scene] = false;
+  }
+
+  void Own(const SceneFact& fact) {
+    const Binding here{page_, fact.spot.line};
+    switch (fact.kind) {
+      case FactKind::Declare:
+      case FactKind::FileLocal:
+      case FactKind::Macro: globals_[fact.name] = here; break;
+      case FactKind::MacroLocal:
+      case FactKind::Parameter: macro_[fact.name] = here; break;
+      case FactKind::MacroEnd: macro_.clear(); break;
+      case FactKind::Undef:
+        if (macro_.erase(fact.name) == 0) globals_.erase(fact.name);
+        break;
+      case FactKind::Use:
+        if (kinds_.names) LinkUse(fact);
+        break;
+      case FactKind::Include:
+        if (kinds_.includes && fact.scene != kNoScene) {
+          links_.push_back(LinkTo(fact.spot, scenes_[fact.scene].page));
+        }
+        ReadIncluded(fact);
+        break;
+    }
+  }
+
+  void Included(std::size_t scene, const SceneFact& fact) {
+    switch (fact.kind) {
+      case FactKind::Declare:
+      case FactKind::Macro: globals_[fact.name] = {scene, fact.spot.line}; break;
+      case FactKind::Undef: globals_.erase(fact.name); break;
+      case FactKind::Include: ReadIncluded(fact); break;
+      default: break;
+    }
+  }
+
+  void ReadIncluded(const SceneFact& include) {
+    if (include.scene != kNoScene && !reading_[include.scene]) Read(include.scene);
+  }
+
+  void LinkUse(const SceneFact& use) {
+    auto found = macro_.find(use.name);
+    if (found == macro_.end()) {
+      found = globals_.find(use.name);
+      if (found == globals_.end()) return;
+    }
+    const Binding& binding = found->second;
+    const std::string line = "#L" + std::to_string(binding.line);
+    if (binding.scene == page_) {
+      links_.push_back({use.spot.line, use.spot.begin, use.spot.end, line});
+    } else {
+      TextLink link = LinkTo(use.spot, scenes_[binding.scene].page);
+      link.href += line;
+      links_.push_back(std::move(link));
+    }
+  }
+
+  TextLink LinkTo(const TextSpot& spot, const std::string& page) const {
+    return {spot.line, spot.begin, spot.end, PageHref(scenes_[page_].page, page)};
+  }
+
+  const std::vector<SiteScene>& scenes_;
+  std::size_t page_;
+  SiteLinkKinds kinds_;
+  std::vector<bool> reading_;
+  Bindings globals_;
+  Bindings macro_;
+  std::vector<TextLink> links_;
+};
+
+}  // namespace
+
+void SettleIncludes(std::vector<SiteScene>& scenes, const std::vector<std::string>& libraryPaths) {
+  std::unordered_map<std::string, std::size_t> sceneAt;
+  for (std::size_t i = 0; i < scenes.size(); ++i) {
+    if (scenes[i].facts) sceneAt.emplace(GenericUtf8(NormalPath(scenes[i].path)), i);
+  }
+  std::vector<fs::path> libraries;
+  for (const std::string& library : libraryPaths) libraries.push_back(NormalPath(library));
+  for (SiteScene& scene : scenes) {
+    if (!scene.facts) continue;
+    const fs::path folder = NormalPath(scene.path).parent_path();
+    for (SceneFact& fact : scene.facts->facts) {
+      if (fact.kind != FactKind::Include) continue;
+      fs::path name;
+      try {
+        name = platform::PathOf(fact.name);
+      } catch (const platform::Error& error) {
+        // A name that no file can have names no scene.
+        if (error.Number() != platform::ErrorNumber::BadFileNameOrNumber) throw;
+        continue;
+      }
+      std::vector<fs::path> places{folder};
+      places.insert(places.end(), libraries.begin(), libraries.end());
+      for (const fs::path& place : places) {
+        const fs::path candidate = (place / name).lexically_normal();
+        if (auto found = sceneAt.find(GenericUtf8(candidate)); found != sceneAt.end()) {
+          fact.scene = found->second;
+          break;
+        }
+        std::error_code error;
+        if (fs::exists(candidate, error)) break;
+      }
+    }
+  }
+}
+
+std::vector<TextLink> LinksOf(const std::vector<SiteScene>& scenes, std::size_t scene,
+                              SiteLinkKinds kinds) {
+  if (!scenes[scene].facts || !(kinds.includes || kinds.names)) return {};
+  return PageReading(scenes, scene, kinds).Links();
+}
+
+std::string PageHref(const std::string& from, const std::string& to) {
+  const fs::path relative = NormalPath(to).lexically_relative(NormalPath(from).parent_path());
+  return PercentEncoded(GenericUtf8(relative));
+}
+
+}  // namespace convert

@@ -1,0 +1,328 @@
+#include "shell/SitePages.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string_view>
+#include <system_error>
+
+#include "convert/PageWriter.h"
+#include "convert/SceneFacts.h"
+#include "convert/modCSS.h"
+#include "convert/modVELMORA.h"
+#include "platform/FileSystemObject.h"
+#include "platform/NewFile.h"
+#include "platform/Path.h"
+#include "platform/TextOutputFile.h"
+#include "platform/Workers.h"
+#include "shell/modMain.h"
+
+namespace shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The picture file names that may stand beside a scene, by their ends, in the order looked for.
+constexpr std::string_view kPictureEnds[] = {".png", ".jpg", ".jpeg"};
+
+fs::path NormalPath(const std::string& utf8) {
+  std::error_code error;
+  return fs::absolute(platform::PathOf(utf8), error).lexically_normal();
+}
+
+// True when `path` lies at or below `folder`, both normal.
+bool IsWithin(const fs::path& path, const fs::path& folder) {
+  const fs::path relative = path.lexically_relative(folder);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+// The picture beside `scene` ("a.pov" has "a.png" or "a.jpg"); empty when it has none.
+fs::path PictureOf(const std::string& scene) {
+  for (std::string_view end : kPictureEnds) {
+    fs::path picture = platform::PathOf(scene);
+    picture.replace_extension(platform::PathOf(end));
+    std::error_code error;
+    if (fs::is_regular_file(picture, error)) return picture;
+  }
+  return {};
+}
+
+// An index page being written, line by line, in the pages' code page.
+class IndexText {
+ public:
+  void Line(std::string_view markup) { text_.append(markup).append(platform::kLineEnd); }
+  void Raw(std::string_view markup) { text_.append(markup); }
+  void Text(std::string_view text) { convert::AppendEscapedText(text_, text); }
+  void Link(std::string_view href, std::string_view text) {
+    Raw("<a href=\"");
+    Raw(href);
+    Raw("\">");
+    Text(text);
+    Raw("</a>");
+  }
+  const std::string& Page() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// Whether the index.html at `path` may be written: there is none, or a run wrote it.
+bool MayWriteIndex(const fs::path& path) {
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(path, error))) return true;
+  if (!fs::is_regular_file(fs::symlink_status(path, error))) return false;
+  return platform::ReadWholeFile(platform::Utf8Of(path)).find(kIndexMark) != std::string::npos;
+}
+
+// What an index page lists, for one folder.
+struct IndexFolder {
+  std::vector<std::size_t> jobs;  // the pages in it, in plan order
+  std::set<fs::path> folders;     // the folders below it that have an index
+};
+
+// Writes the index pages of a site, and copies the pictures they show.
+class IndexWriter {
+ public:
+  IndexWriter(const ConvertPlan& plan, const ConvertOptions& options,
+              const std::vector<convert::SiteScene>& scenes, fs::path root)
+      : plan_(plan), options_(options), scenes_(scenes), root_(std::move(root)),
+        includedBy_(scenes.size()) {
+    for (std::size_t scene = 0; scene < scenes_.size(); ++scene) {
+      for (const std::size_t included : IncludesOf(scene)) includedBy_[included].push_back(scene);
+    }
+  }
+
+  // Writes the index of `folder`, unless one is there that no run wrote.
+  void Write(const fs::path& folder, const IndexFolder& listed) {
+    const fs::path path = folder / platform::PathOf(kIndexFileName);
+    if (!MayWriteIndex(path)) return;
+    index_ = platform::Utf8Of(path);
+    for (const std::size_t job : listed.jobs) CopyPicture(job);
+    IndexText page;
+    Head(page, folder);
+    if (folder != root_) {
+      page.Raw("<p class=\"up\">");
+      page.Link("../index.html", "Up: the folder above");
+      page.Line("</p>");
+    }
+    if (!listed.folders.empty()) {
+      page.Line("<h2>Folders</h2>");
+      page.Line("<ul class=\"folders\">");
+      for (const fs::path& below : listed.folders) {
+        const std::string name = platform::Utf8Of(below.filename());
+        page.Raw("<li>");
+        page.Link(convert::PageHref(index_, platform::Utf8Of(below / "index.html")), name + "/");
+        page.Line("</li>");
+      }
+      page.Line("</ul>");
+    }
+    if (!listed.jobs.empty()) Files(page, listed.jobs);
+    page.Line("</body>");
+    page.Line("</html>");
+    platform::TextOutputFile file(index_);
+    file.Write(page.Page());
+    file.Commit();
+  }
+
+ private:
+  // The scenes of the site that `scene` includes, each once, in the order first included.
+  std::vector<std::size_t> IncludesOf(std::size_t scene) const {
+    std::vector<std::size_t> included;
+    if (!scenes_[scene].facts) return included;
+    for (const convert::SceneFact& fact : scenes_[scene].facts->facts) {
+      if (fact.kind != convert::FactKind::Include || fact.scene == convert::kNoScene) continue;
+      if (std::find(included.begin(), included.end(), fact.scene) == included.end()) {
+        included.push_back(fact.scene);
+      }
+    }
+    return included;
+  }
+
+  void Head(IndexText& page, const fs::path& folder) const {
+    const fs::path relative = folder.lexically_relative(root_);
+    const std::string title =
+        relative == "." ? std::string("Index") : "Index of " + platform::Utf8Of(relative);
+    page.Line(R"(<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Transitional//EN")");
+    page.Line(R"("http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd">)");
+    page.Line("<html>");
+    page.Line("<head>");
+    page.Line(R"(<meta http-equiv="Content-Type" content="text/html; charset=iso-8859-1">)");
+    page.Line(kIndexMark);
+    const std::string style = StyleHref();
+    if (!style.empty()) {
+      page.Raw(R"(<link rel="stylesheet" href=")");
+      page.Text(style);
+      page.Line(R"(" type="text/css">)");
+    }
+    page.Raw("<title>");
+    page.Text(title);
+    page.Line("</title>");
+    page.Line("</head>");
+    page.Line("<body class=\"index\">");
+    page.Raw("<h1>");
+    page.Text(title);
+    page.Line("</h1>");
+  }
+
+  // The stylesheet the index links: the site's at the root, or what --style names.
+  std::string StyleHref() const {
+    if (!options_.siteStyleSheet) return options_.style;
+    return convert::PageHref(index_, platform::Utf8Of(root_ / platform::PathOf(modCSS::kSiteStyleSheetFileName)));
+  }
+
+  void Files(IndexText& page, const std::vector<std::size_t>& jobs) const {
+    page.Line("<h2>Files</h2>");
+    page.Line("<table class=\"files\">");
+    page.Line("<tr><th>File</th><th>Lines</th><th>Bytes</th><th>Declares</th><th>Includes</th>"
+              "<th>Included by</th></tr>");
+    for (const std::size_t job : jobs) File(page, job);
+    page.Line("</table>");
+  }
+
+  void File(IndexText& page, std::size_t job) const {
+    const convert::SiteScene& scene = scenes_[job];
+    const std::string href = convert::PageHref(index_, scene.page);
+    page.Raw("<tr><td>");
+    page.Link(href, platform::Utf8Of(platform::PathOf(scene.path).filename()));
+    if (const fs::path picture = PictureOf(scene.path); !picture.empty()) {
+      page.Raw("<br><img class=\"picture\" src=\"");
+      page.Raw(convert::PageHref(index_, PictureCopyOf(job, picture)));
+      page.Raw("\" alt=\"\">");
+    }
+    page.Raw("</td><td>");
+    if (scene.facts) page.Text(std::to_string(scene.facts->lines));
+    page.Raw("</td><td>");
+    std::error_code error;
+    const std::uintmax_t bytes = fs::file_size(platform::PathOf(scene.path), error);
+    if (!error) page.Text(std::to_string(bytes));
+    page.Raw("</td><td>");
+    Declarations(page, job, href);
+    page.Raw("</td><td>");
+    Scenes(page, IncludesOf(job));
+    page.Raw("</td><td>");
+    Scenes(page, includedBy_[job]);
+    page.Line("</td></tr>");
+  }
+
+  // The macros and objects the scene declares outside any macro, each linked to its line.
+  void Declarations(IndexText& page, std::size_t job, const std::string& href) const {
+    if (!scenes_[job].facts) return;
+    bool first = true;
+    for (const convert::SceneFact& fact : scenes_[job].facts->facts) {
+      const bool macro = fact.kind == convert::FactKind::Macro;
+      if (!macro && !fact.object) continue;
+      if (!first) page.Raw(", ");
+      first = false;
+      page.Link(href + "#L" + std::to_string(fact.spot.line), fact.name);
+      page.Text(macro ? " (macro)" : " (object)");
+    }
+  }
+
+  void Scenes(IndexText& page, const std::vector<std::size_t>& scenes) const {
+    bool first = true;
+    for (const std::size_t scene : scenes) {
+      if (!first) page.Raw(", ");
+      first = false;
+      page.Link(convert::PageHref(index_, scenes_[scene].page),
+                platform::Utf8Of(platform::PathOf(scenes_[scene].path).filename()));
+    }
+  }
+
+  // Where the picture of job `job` is copied to: beside its page.
+  std::string PictureCopyOf(std::size_t job, const fs::path& picture) const {
+    return platform::Utf8Of(NormalPath(plan_.jobs[job].page).parent_path() / picture.filename());
+  }
+
+  // Copies the job's picture beside its page, unless a file of that name is there.
+  void CopyPicture(std::size_t job) const {
+    const fs::path picture = PictureOf(plan_.jobs[job].scene);
+    if (picture.empty()) return;
+    const std::string copy = PictureCopyOf(job, picture);
+    if (NormalPath(copy) == NormalPath(platform::Utf8Of(picture))) return;
+    platform::WriteNewFile(copy, platform::ReadWholeFile(platform::Utf8Of(picture)));
+  }
+
+  const ConvertPlan& plan_;
+  const ConvertOptions& options_;
+  const std::vector<convert::SiteScene>& scenes_;
+  fs::path root_;
+  std::vector<std::vector<std::size_t>> includedBy_;
+  std::string index_;  // the index page being written
+};
+
+}  // namespace
+
+bool NeedsSite(const ConvertOptions& options) {
+  return options.linkIncludes || options.linkNames || options.index;
+}
+
+void CheckLibraryPaths(const ConvertOptions& options) {
+  for (const std::string& library : options.libraryPaths) {
+    std::error_code error;
+    if (!fs::is_directory(platform::PathOf(library), error)) {
+      platform::Raise(platform::ErrorNumber::PathNotFound, library);
+    }
+  }
+}
+
+SitePages::SitePages(const ConvertPlan& plan, const ConvertOptions& options,
+                     const convert::ConversionPolicy& policy)
+    : plan_(plan), options_(options), scenes_(plan.jobs.size()) {
+  const modVELMORA::HighlighterDefinition definition(modMain::objWordLists);
+  std::vector<std::size_t> inFlight(policy.scenes.slotCount);
+  std::size_t next = 0;
+  platform::RunPipeline(
+      policy.scenes,
+      [&](std::size_t slot) {
+        if (next == plan.jobs.size()) return false;
+        inFlight[slot] = next++;
+        return true;
+      },
+      [&](std::size_t slot) {
+        const ConvertJob& job = plan.jobs[inFlight[slot]];
+        convert::SiteScene& scene = scenes_[inFlight[slot]];
+        scene.path = job.scene;
+        scene.page = job.page;
+        if (job.refusal || IsUnmatchedPattern(job.scene)) return;
+        try {
+          scene.facts = convert::ReadSceneFacts(definition, job.scene, policy.batchBytes);
+        } catch (const platform::Error&) {
+          // The scene's own conversion meets the same failure and tells it.
+          scene.facts.reset();
+        }
+      },
+      [](std::size_t) {});
+  convert::SettleIncludes(scenes_, options.libraryPaths);
+}
+
+std::vector<convert::TextLink> SitePages::LinksOf(std::size_t job) const {
+  return convert::LinksOf(scenes_, job,
+                          {.includes = options_.linkIncludes, .names = options_.linkNames});
+}
+
+void SitePages::WriteIndexes(const std::vector<bool>& written,
+                             const std::function<void(const platform::Error&)>& fail) const {
+  if (!options_.index || !options_.outputDir) return;
+  const fs::path root = NormalPath(*options_.outputDir);
+  std::map<fs::path, IndexFolder> folders;
+  folders[root];
+  for (std::size_t job = 0; job < plan_.jobs.size(); ++job) {
+    if (!written[job]) continue;
+    fs::path folder = NormalPath(plan_.jobs[job].page).parent_path();
+    if (!IsWithin(folder, root)) continue;
+    folders[folder].jobs.push_back(job);
+    for (; folder != root; folder = folder.parent_path()) folders[folder.parent_path()].folders.insert(folder);
+  }
+  IndexWriter writer(plan_, options_, scenes_, root);
+  for (const auto& [folder, listed] : folders) {
+    try {
+      writer.Write(folder, listed);
+    } catch (const platform::Error& error) {
+      fail(error);
+    }
+  }
+}
+
+}  // namespace shell
