@@ -42,6 +42,10 @@ class FactParser {
   FactParser(const modVELMORA::HighlighterDefinition& definition, SceneFacts& facts)
       : definition_(definition), facts_(facts) {}
 
+  // True when no number or operator but a bracket or ";" can change what the parser makes of
+  // what follows: no token in particular is expected.
+  bool Idle() const { return expect_ == Expect::Nothing; }
+
   void Token(TokenKind kind, std::string_view text, TextSpot spot) {
     if (kind == TokenKind::Directive && valueDepth_ == 0) SettleDefinition();
     if (Expected(kind, text, spot)) return;
@@ -189,7 +193,23 @@ class Tokenizer {
   // The next piece of line `line`, which starts at byte `column` of it.
   void Piece(std::string_view text, std::uint64_t line, std::uint64_t column) {
     line_ = line;
-    for (std::size_t i = 0; i < text.size(); ++i) Byte(text[i], column + i);
+    std::size_t i = 0;
+    while (i < text.size() && !inLineComment_) {
+      if (BetweenTokens()) {
+        if (const std::size_t next = PassIdleText(text, i); next != i) {
+          i = next;
+          continue;
+        }
+        if (const std::size_t end = NameEnd(text, i); end != i && end < text.size()) {
+          // A name the piece holds whole, not at its end where the next piece may go on.
+          Name(text.substr(i, end - i), column + i, column + end);
+          i = end;
+          continue;
+        }
+      }
+      Byte(text[i], column + i);
+      ++i;
+    }
     lineSize_ = column + text.size();
   }
 
@@ -203,6 +223,45 @@ class Tokenizer {
 
  private:
   enum class Word : unsigned char { None, Name, Number };
+
+  bool BetweenTokens() const {
+    return word_ == Word::None && !lastSlash_ && commentDepth_ == 0 && !inString_;
+  }
+
+  // Past what can change nothing from `i` on: spaces; and while the parser is idle and no
+  // directive is begun, numbers and the operators that open nothing.
+  std::size_t PassIdleText(std::string_view text, std::size_t i) const {
+    const bool idle = parser_.Idle() && !hash_;
+    while (i < text.size()) {
+      const char c = text[i];
+      if (c == ' ' || c == '\t') {
+        ++i;
+      } else if (idle && ((c >= '0' && c <= '9') || c == '.')) {
+        // A number takes the name bytes after it, as Byte's does.
+        while (i < text.size() && (IsNameByte(text[i]) || text[i] == '.')) ++i;
+      } else if (idle && IsIdleOperator(c)) {
+        ++i;
+      } else {
+        break;
+      }
+    }
+    return i;
+  }
+
+  static bool IsIdleOperator(char c) {
+    return std::string_view(",<>+-*^!?:&|%").find(c) != std::string_view::npos;
+  }
+
+  static std::size_t NameEnd(std::string_view text, std::size_t i) {
+    if (!IsNameStart(text[i])) return i;
+    while (i < text.size() && IsNameByte(text[i])) ++i;
+    return i;
+  }
+
+  void Name(std::string_view name, std::uint64_t begin, std::uint64_t end) {
+    parser_.Token(hash_ ? TokenKind::Directive : TokenKind::Name, name, {line_, begin, end});
+    hash_ = false;
+  }
 
   void Byte(char c, std::uint64_t at) {
     if (inLineComment_) return;
@@ -284,8 +343,7 @@ class Tokenizer {
       lastSlash_ = false;
     }
     if (word_ == Word::Name) {
-      const TokenKind kind = hash_ ? TokenKind::Directive : TokenKind::Name;
-      parser_.Token(kind, wordText_, {line_, wordBegin_, end});
+      Name(wordText_, wordBegin_, end);
     } else if (word_ == Word::Number) {
       parser_.Token(TokenKind::Other, "0", {line_, wordBegin_, end});
     }
@@ -344,6 +402,7 @@ SceneFacts ReadSceneFacts(const modVELMORA::HighlighterDefinition& definition,
     if (result == modFileIO::SceneReader::ReadResult::StartOver) continue;
     parser.SettleDefinition();
     facts.lines = line - 1 + (column > 0 ? 1 : 0);
+    facts.bytes = reader.FileSize();
     return facts;
   }
 }

@@ -47,6 +47,7 @@ struct SceneFact {
 struct SceneFacts {
   std::vector<SceneFact> facts;
   std::uint64_t lines = 0;
+  std::uint64_t bytes = 0;  // the size of the file
 };
 
 // Reads the scene `path` as a conversion reads it (modFileIO::SceneReader, `batchBytes` at a

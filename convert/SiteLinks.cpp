@@ -62,7 +62,8 @@ using Bindings = std::unordered_map<std::string, Binding>;
 class PageReading {
  public:
   PageReading(const std::vector<SiteScene>& scenes, std::size_t page, SiteLinkKinds kinds)
-      : scenes_(scenes), page_(page), kinds_(kinds), reading_(scenes.size(), false) {}
+      : scenes_(scenes), page_(page), kinds_(kinds), reading_(scenes.size(), false),
+        hrefs_(scenes.size()) {}
 
   std::vector<TextLink> Links() {
     Read(page_);
@@ -96,7 +97,7 @@ class PageReading {
         break;
       case FactKind::Include:
         if (kinds_.includes && fact.scene != kNoScene) {
-          links_.push_back(LinkTo(fact.spot, scenes_[fact.scene].page));
+          links_.push_back(LinkTo(fact.spot, fact.scene));
         }
         ReadIncluded(fact);
         break;
@@ -128,20 +129,24 @@ class PageReading {
     if (binding.scene == page_) {
       links_.push_back({use.spot.line, use.spot.begin, use.spot.end, line});
     } else {
-      TextLink link = LinkTo(use.spot, scenes_[binding.scene].page);
+      TextLink link = LinkTo(use.spot, binding.scene);
       link.href += line;
       links_.push_back(std::move(link));
     }
   }
 
-  TextLink LinkTo(const TextSpot& spot, const std::string& page) const {
-    return {spot.line, spot.begin, spot.end, PageHref(scenes_[page_].page, page)};
+  // A link to the page of `scene`, whose reference is made once for the page.
+  TextLink LinkTo(const TextSpot& spot, std::size_t scene) {
+    std::optional<std::string>& href = hrefs_[scene];
+    if (!href) href = PageHref(scenes_[page_].page, scenes_[scene].page);
+    return {spot.line, spot.begin, spot.end, *href};
   }
 
   const std::vector<SiteScene>& scenes_;
   std::size_t page_;
   SiteLinkKinds kinds_;
   std::vector<bool> reading_;
+  std::vector<std::optional<std::string>> hrefs_;  // to each scene's page, once made
   Bindings globals_;
   Bindings macro_;
   std::vector<TextLink> links_;
@@ -149,39 +154,56 @@ class PageReading {
 
 }  // namespace
 
-void SettleIncludes(std::vector<SiteScene>& scenes, const std::vector<std::string>& libraryPaths) {
-  std::unordered_map<std::string, std::size_t> sceneAt;
+IncludeFinder::IncludeFinder(const std::vector<SiteScene>& scenes,
+                             const std::vector<std::string>& libraryPaths) {
   for (std::size_t i = 0; i < scenes.size(); ++i) {
-    if (scenes[i].facts) sceneAt.emplace(GenericUtf8(NormalPath(scenes[i].path)), i);
+    sceneAt_.emplace(GenericUtf8(NormalPath(scenes[i].path)), i);
   }
-  std::vector<fs::path> libraries;
-  for (const std::string& library : libraryPaths) libraries.push_back(NormalPath(library));
+  for (const std::string& library : libraryPaths) libraries_.push_back(NormalPath(library));
+}
+
+void IncludeFinder::Settle(SiteScene& scene) const {
+  if (!scene.facts) return;
+  const fs::path folder = NormalPath(scene.path).parent_path();
+  for (SceneFact& fact : scene.facts->facts) {
+    if (fact.kind == FactKind::Include) fact.scene = Find(folder, fact.name);
+  }
+}
+
+std::size_t IncludeFinder::Find(const fs::path& folder, const std::string& included) const {
+  fs::path name;
+  try {
+    name = platform::PathOf(included);
+  } catch (const platform::Error& error) {
+    // A name that no file can have names no scene.
+    if (error.Number() != platform::ErrorNumber::BadFileNameOrNumber) throw;
+    return kNoScene;
+  }
+  for (std::size_t place = 0; place <= libraries_.size(); ++place) {
+    const fs::path candidate =
+        ((place == 0 ? folder : libraries_[place - 1]) / name).lexically_normal();
+    if (auto found = sceneAt_.find(GenericUtf8(candidate)); found != sceneAt_.end()) {
+      return found->second;
+    }
+    std::error_code error;
+    if (fs::exists(candidate, error)) return kNoScene;
+  }
+  return kNoScene;
+}
+
+void ForgetUnreadIncludes(std::vector<SiteScene>& scenes) {
   for (SiteScene& scene : scenes) {
     if (!scene.facts) continue;
-    const fs::path folder = NormalPath(scene.path).parent_path();
     for (SceneFact& fact : scene.facts->facts) {
-      if (fact.kind != FactKind::Include) continue;
-      fs::path name;
-      try {
-        name = platform::PathOf(fact.name);
-      } catch (const platform::Error& error) {
-        // A name that no file can have names no scene.
-        if (error.Number() != platform::ErrorNumber::BadFileNameOrNumber) throw;
-        continue;
-      }
-      std::vector<fs::path> places{folder};
-      places.insert(places.end(), libraries.begin(), libraries.end());
-      for (const fs::path& place : places) {
-        const fs::path candidate = (place / name).lexically_normal();
-        if (auto found = sceneAt.find(GenericUtf8(candidate)); found != sceneAt.end()) {
-          fact.scene = found->second;
-          break;
-        }
-        std::error_code error;
-        if (fs::exists(candidate, error)) break;
-      }
+      if (fact.scene != kNoScene && !scenes[fact.scene].facts) fact.scene = kNoScene;
     }
   }
+}
+
+void SettleIncludes(std::vector<SiteScene>& scenes, const std::vector<std::string>& libraryPaths) {
+  const IncludeFinder finder(scenes, libraryPaths);
+  for (SiteScene& scene : scenes) finder.Settle(scene);
+  ForgetUnreadIncludes(scenes);
 }
 
 std::vector<TextLink> LinksOf(const std::vector<SiteScene>& scenes, std::size_t scene,
@@ -191,7 +213,15 @@ std::vector<TextLink> LinksOf(const std::vector<SiteScene>& scenes, std::size_t 
 }
 
 std::string PageHref(const std::string& from, const std::string& to) {
-  const fs::path relative = NormalPath(to).lexically_relative(NormalPath(from).parent_path());
+  fs::path fromPath = platform::PathOf(from);
+  fs::path toPath = platform::PathOf(to);
+  // Two paths from the same folder need not be made full paths first.
+  if (fromPath.is_absolute() != toPath.is_absolute()) {
+    fromPath = NormalPath(from);
+    toPath = NormalPath(to);
+  }
+  const fs::path relative =
+      toPath.lexically_normal().lexically_relative(fromPath.lexically_normal().parent_path());
   return PercentEncoded(GenericUtf8(relative));
 }
 

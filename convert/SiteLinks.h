@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "convert/PageLayout.h"
@@ -27,10 +29,29 @@ struct SiteLinkKinds {
   bool names = false;
 };
 
-// Settles the scene of the site that each include of `scenes` names, found as POV-Ray finds
-// an included file: in the folder of the file that includes it, then in each of
-// `libraryPaths` in order. The first file found is the one included; when that is no scene
-// of the site that was read, the include names none.
+// Finds the scene of a site that an include names, as POV-Ray finds an included file: in the
+// folder of the file that includes it, then in each library path in order. The first file
+// found is the one included; when that is no scene of the site, the include names none.
+// Only read once made, so that threads share one.
+class IncludeFinder {
+ public:
+  // For the scenes `scenes` (their paths), looking in `libraryPaths` after the folder.
+  IncludeFinder(const std::vector<SiteScene>& scenes, const std::vector<std::string>& libraryPaths);
+
+  // Settles the scene that each include of `scene` names.
+  void Settle(SiteScene& scene) const;
+
+ private:
+  std::size_t Find(const std::filesystem::path& folder, const std::string& included) const;
+
+  std::unordered_map<std::string, std::size_t> sceneAt_;  // by full path, "/" between names
+  std::vector<std::filesystem::path> libraries_;
+};
+
+// Once every scene is read: an include that names a scene that could not be read names none.
+void ForgetUnreadIncludes(std::vector<SiteScene>& scenes);
+
+// Settles the includes of every scene of `scenes`, all of them read or not.
 void SettleIncludes(std::vector<SiteScene>& scenes, const std::vector<std::string>& libraryPaths);
 
 // The links of the page of scene `scene` of `scenes` (whose includes are settled), in the

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <utility>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -23,6 +25,9 @@ namespace shell {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The first pass reads a scene in batches small enough to stay in the processor's cache.
+constexpr std::size_t kFactsBatchBytes = std::size_t{16} << 10;
 
 // The picture file names that may stand beside a scene, by their ends, in the order looked for.
 constexpr std::string_view kPictureEnds[] = {".png", ".jpg", ".jpeg"};
@@ -85,13 +90,22 @@ struct IndexFolder {
 // Writes the index pages of a site, and copies the pictures they show.
 class IndexWriter {
  public:
+  using IncludedBy = std::vector<std::vector<std::size_t>>;
+
   IndexWriter(const ConvertPlan& plan, const ConvertOptions& options,
-              const std::vector<convert::SiteScene>& scenes, fs::path root)
-      : plan_(plan), options_(options), scenes_(scenes), root_(std::move(root)),
-        includedBy_(scenes.size()) {
-    for (std::size_t scene = 0; scene < scenes_.size(); ++scene) {
-      for (const std::size_t included : IncludesOf(scene)) includedBy_[included].push_back(scene);
+              const std::vector<convert::SiteScene>& scenes, const fs::path& root,
+              const IncludedBy& includedBy)
+      : plan_(plan), options_(options), scenes_(scenes), root_(root), includedBy_(includedBy) {}
+
+  // Which scenes include each of `scenes`.
+  static IncludedBy IncludersOf(const std::vector<convert::SiteScene>& scenes) {
+    IncludedBy includedBy(scenes.size());
+    for (std::size_t scene = 0; scene < scenes.size(); ++scene) {
+      for (const std::size_t included : IncludesOf(scenes, scene)) {
+        includedBy[included].push_back(scene);
+      }
     }
+    return includedBy;
   }
 
   // Writes the index of `folder`, unless one is there that no run wrote.
@@ -99,7 +113,8 @@ class IndexWriter {
     const fs::path path = folder / platform::PathOf(kIndexFileName);
     if (!MayWriteIndex(path)) return;
     index_ = platform::Utf8Of(path);
-    for (const std::size_t job : listed.jobs) CopyPicture(job);
+    pictures_.clear();
+    for (const std::size_t job : listed.jobs) pictures_[job] = CopiedPicture(job);
     IndexText page;
     Head(page, folder);
     if (folder != root_) {
@@ -128,10 +143,11 @@ class IndexWriter {
 
  private:
   // The scenes of the site that `scene` includes, each once, in the order first included.
-  std::vector<std::size_t> IncludesOf(std::size_t scene) const {
+  static std::vector<std::size_t> IncludesOf(const std::vector<convert::SiteScene>& scenes,
+                                             std::size_t scene) {
     std::vector<std::size_t> included;
-    if (!scenes_[scene].facts) return included;
-    for (const convert::SceneFact& fact : scenes_[scene].facts->facts) {
+    if (!scenes[scene].facts) return included;
+    for (const convert::SceneFact& fact : scenes[scene].facts->facts) {
       if (fact.kind != convert::FactKind::Include || fact.scene == convert::kNoScene) continue;
       if (std::find(included.begin(), included.end(), fact.scene) == included.end()) {
         included.push_back(fact.scene);
@@ -172,7 +188,7 @@ class IndexWriter {
     return convert::PageHref(index_, platform::Utf8Of(root_ / platform::PathOf(modCSS::kSiteStyleSheetFileName)));
   }
 
-  void Files(IndexText& page, const std::vector<std::size_t>& jobs) const {
+  void Files(IndexText& page, const std::vector<std::size_t>& jobs) {
     page.Line("<h2>Files</h2>");
     page.Line("<table class=\"files\">");
     page.Line("<tr><th>File</th><th>Lines</th><th>Bytes</th><th>Declares</th><th>Includes</th>"
@@ -181,26 +197,24 @@ class IndexWriter {
     page.Line("</table>");
   }
 
-  void File(IndexText& page, std::size_t job) const {
+  void File(IndexText& page, std::size_t job) {
     const convert::SiteScene& scene = scenes_[job];
     const std::string href = convert::PageHref(index_, scene.page);
     page.Raw("<tr><td>");
     page.Link(href, platform::Utf8Of(platform::PathOf(scene.path).filename()));
-    if (const fs::path picture = PictureOf(scene.path); !picture.empty()) {
+    if (const std::string& picture = pictures_.at(job); !picture.empty()) {
       page.Raw("<br><img class=\"picture\" src=\"");
-      page.Raw(convert::PageHref(index_, PictureCopyOf(job, picture)));
+      page.Raw(convert::PageHref(index_, picture));
       page.Raw("\" alt=\"\">");
     }
     page.Raw("</td><td>");
     if (scene.facts) page.Text(std::to_string(scene.facts->lines));
     page.Raw("</td><td>");
-    std::error_code error;
-    const std::uintmax_t bytes = fs::file_size(platform::PathOf(scene.path), error);
-    if (!error) page.Text(std::to_string(bytes));
+    if (scene.facts) page.Text(std::to_string(scene.facts->bytes));
     page.Raw("</td><td>");
     Declarations(page, job, href);
     page.Raw("</td><td>");
-    Scenes(page, IncludesOf(job));
+    Scenes(page, IncludesOf(scenes_, job));
     page.Raw("</td><td>");
     Scenes(page, includedBy_[job]);
     page.Line("</td></tr>");
@@ -235,21 +249,25 @@ class IndexWriter {
     return platform::Utf8Of(NormalPath(plan_.jobs[job].page).parent_path() / picture.filename());
   }
 
-  // Copies the job's picture beside its page, unless a file of that name is there.
-  void CopyPicture(std::size_t job) const {
+  // Copies the job's picture beside its page, unless a file of that name is there; answers
+  // where the copy is, nothing when the scene has no picture.
+  std::string CopiedPicture(std::size_t job) const {
     const fs::path picture = PictureOf(plan_.jobs[job].scene);
-    if (picture.empty()) return;
+    if (picture.empty()) return {};
     const std::string copy = PictureCopyOf(job, picture);
-    if (NormalPath(copy) == NormalPath(platform::Utf8Of(picture))) return;
-    platform::WriteNewFile(copy, platform::ReadWholeFile(platform::Utf8Of(picture)));
+    if (NormalPath(copy) != NormalPath(platform::Utf8Of(picture))) {
+      platform::WriteNewFile(copy, platform::ReadWholeFile(platform::Utf8Of(picture)));
+    }
+    return copy;
   }
 
   const ConvertPlan& plan_;
   const ConvertOptions& options_;
   const std::vector<convert::SiteScene>& scenes_;
-  fs::path root_;
-  std::vector<std::vector<std::size_t>> includedBy_;
+  const fs::path& root_;
+  const IncludedBy& includedBy_;
   std::string index_;  // the index page being written
+  std::map<std::size_t, std::string> pictures_;  // of the index's jobs: their copies
 };
 
 }  // namespace
@@ -269,8 +287,13 @@ void CheckLibraryPaths(const ConvertOptions& options) {
 
 SitePages::SitePages(const ConvertPlan& plan, const ConvertOptions& options,
                      const convert::ConversionPolicy& policy)
-    : plan_(plan), options_(options), scenes_(plan.jobs.size()) {
+    : plan_(plan), options_(options), pipeline_(policy.scenes), scenes_(plan.jobs.size()) {
   const modVELMORA::HighlighterDefinition definition(modMain::objWordLists);
+  for (std::size_t job = 0; job < plan.jobs.size(); ++job) {
+    scenes_[job].path = plan.jobs[job].scene;
+    scenes_[job].page = plan.jobs[job].page;
+  }
+  const convert::IncludeFinder includes(scenes_, options.libraryPaths);
   std::vector<std::size_t> inFlight(policy.scenes.slotCount);
   std::size_t next = 0;
   platform::RunPipeline(
@@ -283,18 +306,17 @@ SitePages::SitePages(const ConvertPlan& plan, const ConvertOptions& options,
       [&](std::size_t slot) {
         const ConvertJob& job = plan.jobs[inFlight[slot]];
         convert::SiteScene& scene = scenes_[inFlight[slot]];
-        scene.path = job.scene;
-        scene.page = job.page;
         if (job.refusal || IsUnmatchedPattern(job.scene)) return;
         try {
-          scene.facts = convert::ReadSceneFacts(definition, job.scene, policy.batchBytes);
+          scene.facts = convert::ReadSceneFacts(definition, job.scene, kFactsBatchBytes);
         } catch (const platform::Error&) {
           // The scene's own conversion meets the same failure and tells it.
           scene.facts.reset();
         }
+        includes.Settle(scene);
       },
       [](std::size_t) {});
-  convert::SettleIncludes(scenes_, options.libraryPaths);
+  convert::ForgetUnreadIncludes(scenes_);
 }
 
 std::vector<convert::TextLink> SitePages::LinksOf(std::size_t job) const {
@@ -315,14 +337,34 @@ void SitePages::WriteIndexes(const std::vector<bool>& written,
     folders[folder].jobs.push_back(job);
     for (; folder != root; folder = folder.parent_path()) folders[folder.parent_path()].folders.insert(folder);
   }
-  IndexWriter writer(plan_, options_, scenes_, root);
-  for (const auto& [folder, listed] : folders) {
-    try {
-      writer.Write(folder, listed);
-    } catch (const platform::Error& error) {
-      fail(error);
-    }
-  }
+  // Each index on any thread; the failures told in the order of the folders.
+  const IndexWriter::IncludedBy includedBy = IndexWriter::IncludersOf(scenes_);
+  const std::vector<std::pair<const fs::path, IndexFolder>*> indexes = [&] {
+    std::vector<std::pair<const fs::path, IndexFolder>*> all;
+    for (auto& folder : folders) all.push_back(&folder);
+    return all;
+  }();
+  std::vector<std::size_t> inFlight(pipeline_.slotCount);
+  std::vector<std::optional<platform::Error>> failures(indexes.size());
+  std::size_t next = 0;
+  platform::RunPipeline(
+      pipeline_,
+      [&](std::size_t slot) {
+        if (next == indexes.size()) return false;
+        inFlight[slot] = next++;
+        return true;
+      },
+      [&](std::size_t slot) {
+        const auto& [folder, listed] = *indexes[inFlight[slot]];
+        try {
+          IndexWriter(plan_, options_, scenes_, root, includedBy).Write(folder, listed);
+        } catch (const platform::Error& error) {
+          failures[inFlight[slot]] = error;
+        }
+      },
+      [&](std::size_t slot) {
+        if (failures[inFlight[slot]]) fail(*failures[inFlight[slot]]);
+      });
 }
 
 }  // namespace shell

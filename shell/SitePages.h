@@ -12,6 +12,7 @@
 #include "convert/PageLayout.h"
 #include "convert/SiteLinks.h"
 #include "platform/Error.h"
+#include "platform/Workers.h"
 #include "shell/ConvertOptions.h"
 #include "shell/ConvertPlan.h"
 
@@ -41,14 +42,16 @@ class SitePages {
   std::vector<convert::TextLink> LinksOf(std::size_t job) const;
 
   // Writes the index pages of the folders under the output folder that hold the pages of
-  // the jobs `written` says were written, and copies each scene's picture beside its page;
-  // `fail` is told of each file that cannot be written.
+  // the jobs `written` says were written, several at once as the scenes are, and copies each
+  // scene's picture beside its page; `fail` is told of each file that cannot be written, in
+  // the order of the folders.
   void WriteIndexes(const std::vector<bool>& written,
                     const std::function<void(const platform::Error&)>& fail) const;
 
  private:
   const ConvertPlan& plan_;
   const ConvertOptions& options_;
+  platform::PipelineSettings pipeline_;  // how the scenes, and the indexes, run at once
   std::vector<convert::SiteScene> scenes_;
 };
 
