@@ -212,6 +212,10 @@ std::vector<TextLink> LinksOf(const std::vector<SiteScene>& scenes, std::size_t 
   return PageReading(scenes, scene, kinds).Links();
 }
 
+std::string RelativeHref(const fs::path& folder, const fs::path& to) {
+  return PercentEncoded(GenericUtf8(to.lexically_relative(folder)));
+}
+
 std::string PageHref(const std::string& from, const std::string& to) {
   fs::path fromPath = platform::PathOf(from);
   fs::path toPath = platform::PathOf(to);
@@ -220,9 +224,7 @@ std::string PageHref(const std::string& from, const std::string& to) {
     fromPath = NormalPath(from);
     toPath = NormalPath(to);
   }
-  const fs::path relative =
-      toPath.lexically_normal().lexically_relative(fromPath.lexically_normal().parent_path());
-  return PercentEncoded(GenericUtf8(relative));
+  return RelativeHref(fromPath.lexically_normal().parent_path(), toPath.lexically_normal());
 }
 
 }  // namespace convert

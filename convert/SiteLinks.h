@@ -62,5 +62,7 @@ std::vector<TextLink> LinksOf(const std::vector<SiteScene>& scenes, std::size_t 
 // The reference from page `from` to page `to`, relative to `from`'s folder, each byte that is
 // not plain in a URL percent-encoded.
 std::string PageHref(const std::string& from, const std::string& to);
+// The same from the folder `folder` to `to`, both normal paths, full or from the same folder.
+std::string RelativeHref(const std::filesystem::path& folder, const std::filesystem::path& to);
 
 }  // namespace convert

@@ -92,10 +92,12 @@ class IndexWriter {
  public:
   using IncludedBy = std::vector<std::vector<std::size_t>>;
 
+  // For the scenes `scenes`, whose pages are at the normal paths `pages`, under `root`.
   IndexWriter(const ConvertPlan& plan, const ConvertOptions& options,
-              const std::vector<convert::SiteScene>& scenes, const fs::path& root,
-              const IncludedBy& includedBy)
-      : plan_(plan), options_(options), scenes_(scenes), root_(root), includedBy_(includedBy) {}
+              const std::vector<convert::SiteScene>& scenes, const std::vector<fs::path>& pages,
+              const fs::path& root, const IncludedBy& includedBy)
+      : plan_(plan), options_(options), scenes_(scenes), pages_(pages), root_(root),
+        includedBy_(includedBy), hrefs_(scenes.size()) {}
 
   // Which scenes include each of `scenes`.
   static IncludedBy IncludersOf(const std::vector<convert::SiteScene>& scenes) {
@@ -113,6 +115,7 @@ class IndexWriter {
     const fs::path path = folder / platform::PathOf(kIndexFileName);
     if (!MayWriteIndex(path)) return;
     index_ = platform::Utf8Of(path);
+    folder_ = folder;
     pictures_.clear();
     for (const std::size_t job : listed.jobs) pictures_[job] = CopiedPicture(job);
     IndexText page;
@@ -128,7 +131,7 @@ class IndexWriter {
       for (const fs::path& below : listed.folders) {
         const std::string name = platform::Utf8Of(below.filename());
         page.Raw("<li>");
-        page.Link(convert::PageHref(index_, platform::Utf8Of(below / "index.html")), name + "/");
+        page.Link(convert::RelativeHref(folder_, below / kIndexFileName), name + "/");
         page.Line("</li>");
       }
       page.Line("</ul>");
@@ -185,7 +188,7 @@ class IndexWriter {
   // The stylesheet the index links: the site's at the root, or what --style names.
   std::string StyleHref() const {
     if (!options_.siteStyleSheet) return options_.style;
-    return convert::PageHref(index_, platform::Utf8Of(root_ / platform::PathOf(modCSS::kSiteStyleSheetFileName)));
+    return convert::RelativeHref(folder_, root_ / platform::PathOf(modCSS::kSiteStyleSheetFileName));
   }
 
   void Files(IndexText& page, const std::vector<std::size_t>& jobs) {
@@ -199,12 +202,12 @@ class IndexWriter {
 
   void File(IndexText& page, std::size_t job) {
     const convert::SiteScene& scene = scenes_[job];
-    const std::string href = convert::PageHref(index_, scene.page);
+    const std::string href = PageHrefOf(job);
     page.Raw("<tr><td>");
     page.Link(href, platform::Utf8Of(platform::PathOf(scene.path).filename()));
     if (const std::string& picture = pictures_.at(job); !picture.empty()) {
       page.Raw("<br><img class=\"picture\" src=\"");
-      page.Raw(convert::PageHref(index_, picture));
+      page.Raw(convert::RelativeHref(folder_, NormalPath(picture)));
       page.Raw("\" alt=\"\">");
     }
     page.Raw("</td><td>");
@@ -221,7 +224,7 @@ class IndexWriter {
   }
 
   // The macros and objects the scene declares outside any macro, each linked to its line.
-  void Declarations(IndexText& page, std::size_t job, const std::string& href) const {
+  void Declarations(IndexText& page, std::size_t job, const std::string& href) {
     if (!scenes_[job].facts) return;
     bool first = true;
     for (const convert::SceneFact& fact : scenes_[job].facts->facts) {
@@ -234,19 +237,26 @@ class IndexWriter {
     }
   }
 
-  void Scenes(IndexText& page, const std::vector<std::size_t>& scenes) const {
+  void Scenes(IndexText& page, const std::vector<std::size_t>& scenes) {
     bool first = true;
     for (const std::size_t scene : scenes) {
       if (!first) page.Raw(", ");
       first = false;
-      page.Link(convert::PageHref(index_, scenes_[scene].page),
+      page.Link(PageHrefOf(scene),
                 platform::Utf8Of(platform::PathOf(scenes_[scene].path).filename()));
     }
   }
 
+  // The reference to the page of `scene`, made once for the index.
+  const std::string& PageHrefOf(std::size_t scene) {
+    std::optional<std::string>& href = hrefs_[scene];
+    if (!href) href = convert::RelativeHref(folder_, pages_[scene]);
+    return *href;
+  }
+
   // Where the picture of job `job` is copied to: beside its page.
   std::string PictureCopyOf(std::size_t job, const fs::path& picture) const {
-    return platform::Utf8Of(NormalPath(plan_.jobs[job].page).parent_path() / picture.filename());
+    return platform::Utf8Of(pages_[job].parent_path() / picture.filename());
   }
 
   // Copies the job's picture beside its page, unless a file of that name is there; answers
@@ -264,8 +274,11 @@ class IndexWriter {
   const ConvertPlan& plan_;
   const ConvertOptions& options_;
   const std::vector<convert::SiteScene>& scenes_;
+  const std::vector<fs::path>& pages_;
   const fs::path& root_;
   const IncludedBy& includedBy_;
+  std::vector<std::optional<std::string>> hrefs_;  // to each scene's page, once made
+  fs::path folder_;  // the folder of the index being written
   std::string index_;  // the index page being written
   std::map<std::size_t, std::string> pictures_;  // of the index's jobs: their copies
 };
@@ -330,9 +343,11 @@ void SitePages::WriteIndexes(const std::vector<bool>& written,
   const fs::path root = NormalPath(*options_.outputDir);
   std::map<fs::path, IndexFolder> folders;
   folders[root];
+  std::vector<fs::path> pages;
+  for (const ConvertJob& job : plan_.jobs) pages.push_back(NormalPath(job.page));
   for (std::size_t job = 0; job < plan_.jobs.size(); ++job) {
     if (!written[job]) continue;
-    fs::path folder = NormalPath(plan_.jobs[job].page).parent_path();
+    fs::path folder = pages[job].parent_path();
     if (!IsWithin(folder, root)) continue;
     folders[folder].jobs.push_back(job);
     for (; folder != root; folder = folder.parent_path()) folders[folder.parent_path()].folders.insert(folder);
@@ -357,7 +372,7 @@ void SitePages::WriteIndexes(const std::vector<bool>& written,
       [&](std::size_t slot) {
         const auto& [folder, listed] = *indexes[inFlight[slot]];
         try {
-          IndexWriter(plan_, options_, scenes_, root, includedBy).Write(folder, listed);
+          IndexWriter(plan_, options_, scenes_, pages, root, includedBy).Write(folder, listed);
         } catch (const platform::Error& error) {
           failures[inFlight[slot]] = error;
         }
