@@ -20,12 +20,6 @@ fs::path NormalPath(const std::string& utf8) {
   return path.lexically_normal();
 }
 
-// The path with "/" between its folders, as UTF-8 on every system.
-std::string GenericUtf8(const fs::path& path) {
-  const std::u8string text = path.generic_u8string();
-  return std::string(text.begin(), text.end());
-}
-
 bool IsPlainInHref(unsigned char byte) {
   return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
          (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
@@ -153,6 +147,11 @@ class PageReading {
 };
 
 }  // namespace
+
+std::string GenericUtf8(const fs::path& path) {
+  const std::u8string text = path.generic_u8string();
+  return std::string(text.begin(), text.end());
+}
 
 IncludeFinder::IncludeFinder(const std::vector<SiteScene>& scenes,
                              const std::vector<std::string>& libraryPaths) {

@@ -59,6 +59,9 @@ void SettleIncludes(std::vector<SiteScene>& scenes, const std::vector<std::strin
 std::vector<TextLink> LinksOf(const std::vector<SiteScene>& scenes, std::size_t scene,
                               SiteLinkKinds kinds);
 
+// `path` with "/" between its folders, as UTF-8 on every system.
+std::string GenericUtf8(const std::filesystem::path& path);
+
 // The reference from page `from` to page `to`, relative to `from`'s folder, each byte that is
 // not plain in a URL percent-encoded.
 std::string PageHref(const std::string& from, const std::string& to);

@@ -46,7 +46,7 @@ constexpr FixtureFile kCollection[] = {
      "#include concat(\"wo\", \"od.inc\")\n"                   // 15
      "#include \"broken.inc\"\n"                               // 16
      "#undef Out\n"                                            // 17
-     "#declare Last = Out + \"Size\";\n"},                     // 18
+     "#declare Last = Out + Broken + \"Size\";\n"},            // 18
     {"lib/wood.inc",
      "#declare Grain = pigment { color rgb <0.5, 0.3, 0.1> }\n"  // 1
      "#include \"cycle.inc\"\n"                                  // 2

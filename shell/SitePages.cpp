@@ -162,7 +162,7 @@ class IndexWriter {
   void Head(IndexText& page, const fs::path& folder) const {
     const fs::path relative = folder.lexically_relative(root_);
     const std::string title =
-        relative == "." ? std::string("Index") : "Index of " + platform::Utf8Of(relative);
+        relative == "." ? std::string("Index") : "Index of " + convert::GenericUtf8(relative);
     page.Line(R"(<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Transitional//EN")");
     page.Line(R"("http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd">)");
     page.Line("<html>");
