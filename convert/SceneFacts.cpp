@@ -50,13 +50,11 @@ class FactParser {
     if (kind == TokenKind::Directive && valueDepth_ == 0) SettleDefinition();
     if (Expected(kind, text, spot)) return;
     if (inValue_) FollowValue(text);
-    afterDot_ = kind == TokenKind::Other && text == ".";
     if (kind == TokenKind::Directive) {
       Directive(text);
-    } else if (kind == TokenKind::Name && !wasDot_ && !definition_.IsKeyword(text)) {
+    } else if (kind == TokenKind::Name && !definition_.IsKeyword(text)) {
       Add(FactKind::Use, text, spot);
     }
-    wasDot_ = afterDot_;
   }
 
   // Takes the definition whose value is being read as made.
@@ -178,8 +176,6 @@ class FactParser {
   int valueDepth_ = 0;                 // how deep in brackets it is
   std::vector<Block> blocks_;
   int macroDepth_ = 0;
-  bool afterDot_ = false;
-  bool wasDot_ = false;
 };
 
 // Cuts the scene text into tokens, character by character, across the pieces a long line is
@@ -237,7 +233,7 @@ class Tokenizer {
       if (c == ' ' || c == '\t') {
         ++i;
       } else if (idle && ((c >= '0' && c <= '9') || c == '.')) {
-        // A number takes the name bytes after it, as Byte's does.
+        // A number (or a member) takes the name bytes after it, as Byte's does.
         while (i < text.size() && (IsNameByte(text[i]) || text[i] == '.')) ++i;
       } else if (idle && IsIdleOperator(c)) {
         ++i;
@@ -284,10 +280,8 @@ class Tokenizer {
     lastSlash_ = c == '/';
     if (lastSlash_) return;
     if (IsNameStart(c)) return BeginWord(Word::Name, c, at);
-    if ((c >= '0' && c <= '9') || c == '.') {
-      if (c == '.') Other(".", at);
-      return BeginWord(Word::Number, c, at);
-    }
+    // A number, or a member after a dot ("V.x"), which is no name of the scene's own.
+    if ((c >= '0' && c <= '9') || c == '.') return BeginWord(Word::Number, c, at);
     if (c == '"') {
       inString_ = true;
       stringText_.clear();
