@@ -76,11 +76,9 @@ struct LineBatch {
   void Highlight(const modVELMORA::HighlighterDefinition& definition, modVELMORA::OpenSpans open,
                  std::span<const TextLink> links) {
     entry = open;
-    if (links.empty()) {
-      exit = page.Fill(definition, scene, open);
-      return;
-    }
-    exit = page.FillLinked(definition, scene, open, LinksOnLines(links), place);
+    const std::span<const TextLink> onLines = LinksOnLines(links);
+    exit = onLines.empty() ? page.Fill(definition, scene, open)
+                           : page.FillLinked(definition, scene, open, onLines, place);
   }
 
  private:
@@ -89,8 +87,8 @@ struct LineBatch {
     const auto first = std::partition_point(links.begin(), links.end(), [&](const TextLink& link) {
       return link.line < place.firstLine;
     });
-    const auto end = std::partition_point(first, links.end(),
-                                          [&](const TextLink& link) { return link.line < lastLine; });
+    const auto end = std::partition_point(
+        first, links.end(), [&](const TextLink& link) { return link.line < lastLine; });
     return {first, end};
   }
 };
@@ -132,11 +130,11 @@ class BodyWriter {
 // Streams the scene into the page between its head and tail; false when the scene turned
 // out not to be UTF-8, so that the page must be begun again.
 bool WriteBody(const modVELMORA::HighlighterDefinition& definition, modFileIO::SceneReader& scene,
-               BodyWriter page, std::size_t batchBytes,
-               const platform::PipelineSettings& pipeline, std::span<const TextLink> links) {
+               BodyWriter page, std::size_t batchBytes, const platform::PipelineSettings& pipeline,
+               std::span<const TextLink> links) {
   std::vector<LineBatch> batches(pipeline.slotCount);
   std::atomic<bool> startOver = false;
-  modVELMORA::OpenSpans open;       // what the batches settled so far leave open
+  modVELMORA::OpenSpans open;        // what the batches settled so far leave open
   modVELMORA::BatchPlace nextPlace;  // where the next batch read stands
   platform::RunPipelineConsumedByWorkers(
       pipeline,

@@ -197,11 +197,12 @@ TEST_F(ConversionRunTest, LinksLieOverTheirTextWhateverTheBatches) {
     const std::vector<std::string> lines = testsupport::PageLines(JoinedLinks(linked));
     if (first.empty()) {
       first = lines;
-      EXPECT_EQ(lines.at(10),
-                R"(<a href="#L1"> </a><strong class="POVkeyword"><a href="#L1"> cyl</a>inder</strong> )"
-                R"(<strong class="POVbrace">{</strong> 0,<strong class="POVkeyword"> y</strong>)"
-                R"(<strong class="POVoperator">*</strong><a href="a%20b.inc.html#L2">Top</a> )"
-                R"(<strong class="POVbrace">}</strong>)");
+      EXPECT_EQ(
+          lines.at(10),
+          R"(<a href="#L1"> </a><strong class="POVkeyword"><a href="#L1"> cyl</a>inder</strong> )"
+          R"(<strong class="POVbrace">{</strong> 0,<strong class="POVkeyword"> y</strong>)"
+          R"(<strong class="POVoperator">*</strong><a href="a%20b.inc.html#L2">Top</a> )"
+          R"(<strong class="POVbrace">}</strong>)");
       EXPECT_EQ(lines.at(11), std::string(25, 'x') + R"(<a href="b.html">xxxxx Top</a>)");
     }
     EXPECT_EQ(lines, first);

@@ -167,7 +167,6 @@ void AppendEscapedText(std::string& out, std::string_view text) {
   }
 }
 
-
 void LineAnchors::Append(std::string& out, std::string_view pageText) {
   // A line end of page text is always CR LF: no other byte of it is a line feed.
   while (!pageText.empty()) {

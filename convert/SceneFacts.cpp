@@ -9,20 +9,18 @@
 namespace convert {
 namespace {
 
-bool IsNameStart(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
+bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool IsNameByte(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
 
 // The words that begin an object's value: a #declare of one is listed as an object.
 constexpr std::string_view kObjectWords[] = {
-    "bicubic_patch", "blob",          "box",           "cone",         "cubic",
-    "cylinder",      "difference",    "disc",          "height_field", "intersection",
-    "isosurface",    "julia_fractal", "lathe",         "lemon",        "light_group",
-    "light_source",  "merge",         "mesh",          "mesh2",        "object",
-    "ovus",          "parametric",    "plane",         "poly",         "polygon",
-    "polynomial",    "prism",         "quadric",       "quartic",      "smooth_triangle",
-    "sor",           "sphere",        "sphere_sweep",  "superellipsoid", "text",
+    "bicubic_patch", "blob",          "box",          "cone",           "cubic",
+    "cylinder",      "difference",    "disc",         "height_field",   "intersection",
+    "isosurface",    "julia_fractal", "lathe",        "lemon",          "light_group",
+    "light_source",  "merge",         "mesh",         "mesh2",          "object",
+    "ovus",          "parametric",    "plane",        "poly",           "polygon",
+    "polynomial",    "prism",         "quadric",      "quartic",        "smooth_triangle",
+    "sor",           "sphere",        "sphere_sweep", "superellipsoid", "text",
     "torus",         "triangle",      "union"};
 
 bool IsObjectWord(std::string_view word) {
@@ -115,7 +113,9 @@ class FactParser {
         return true;
       case Expect::MacroParameters:
         if (text == ")") return true;
-        if (kind == TokenKind::Name) Add(FactKind::Parameter, text, spot);
+        if (kind == TokenKind::Name && !definition_.IsKeyword(text)) {
+          Add(FactKind::Parameter, text, spot);
+        }
         expect_ = Expect::MacroParameters;
         return true;
       case Expect::UndefinedName:
@@ -131,7 +131,7 @@ class FactParser {
     if (name == "include") {
       expect_ = Expect::IncludedFile;
     } else if (name == "declare" || name == "local") {
-      defining_ = name == "declare"  ? FactKind::Declare
+      defining_ = name == "declare" ? FactKind::Declare
                   : macroDepth_ > 0 ? FactKind::MacroLocal
                                     : FactKind::FileLocal;
       expect_ = Expect::DefinedName;
@@ -166,14 +166,13 @@ class FactParser {
     if (valueDepth_ == 0 && (text == ";" || text == "}")) SettleDefinition();
   }
 
-
   const modVELMORA::HighlighterDefinition& definition_;
   SceneFacts& facts_;
   Expect expect_ = Expect::Nothing;
   FactKind defining_ = FactKind::Declare;
   std::optional<SceneFact> defined_;  // the definition whose value comes
-  bool inValue_ = false;               // its value is being read
-  int valueDepth_ = 0;                 // how deep in brackets it is
+  bool inValue_ = false;              // its value is being read
+  int valueDepth_ = 0;                // how deep in brackets it is
   std::vector<Block> blocks_;
   int macroDepth_ = 0;
 };

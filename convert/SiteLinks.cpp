@@ -22,8 +22,8 @@ fs::path NormalPath(const std::string& utf8) {
 
 bool IsPlainInHref(unsigned char byte) {
   return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-         (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
-         byte == '~' || byte == '/';
+         (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~' ||
+         byte == '/';
 }
 
 std::string PercentEncoded(std::string_view text) {
@@ -56,7 +56,10 @@ using Bindings = std::unordered_map<std::string, Binding>;
 class PageReading {
  public:
   PageReading(const std::vector<SiteScene>& scenes, std::size_t page, SiteLinkKinds kinds)
-      : scenes_(scenes), page_(page), kinds_(kinds), reading_(scenes.size(), false),
+      : scenes_(scenes),
+        page_(page),
+        kinds_(kinds),
+        reading_(scenes.size(), false),
         hrefs_(scenes.size()) {}
 
   std::vector<TextLink> Links() {

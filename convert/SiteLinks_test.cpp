@@ -29,24 +29,24 @@ struct FixtureFile {
 };
 constexpr FixtureFile kCollection[] = {
     {"scenes/scene.pov",
-     "// A scene, its includes in lib/\n"                      // 1
-     "#include \"wood.inc\"\n"                                 // 2
-     "#include \"missing.inc\"\n"                              // 3
-     "#declare Size = 2;\n"                                    // 4
-     "#declare Size = Size * 2;\n"                             // 5
-     "#macro Pillar(Height, Radius)\n"                         // 6
-     "  #local Top = Height + Radius;\n"                       // 7
-     "  cylinder { 0, y*Top, Radius pigment { Grain } }\n"     // 8
-     "#end\n"                                                  // 9
-     "object { Pillar(Size, 1) texture { Plank } }\n"          // 10
-     "#include Inner\n"                                        // 11
-     "sphere { 0, Top } // Top is the macro's alone\n"         // 12
-     "#declare Grain = 1; // Size, Grain: comments link not\n" // 13
-     "#declare Out = Grain + Knot + Hidden;\n"                 // 14
-     "#include concat(\"wo\", \"od.inc\")\n"                   // 15
-     "#include \"broken.inc\"\n"                               // 16
-     "#undef Out\n"                                            // 17
-     "#declare Last = Out + Broken + \"Size\";\n"},            // 18
+     "// A scene, its includes in lib/\n"                       // 1
+     "#include \"wood.inc\"\n"                                  // 2
+     "#include \"missing.inc\"\n"                               // 3
+     "#declare Size = 2;\n"                                     // 4
+     "#declare Size = Size * 2;\n"                              // 5
+     "#macro Pillar(Height, Radius)\n"                          // 6
+     "  #local Top = Height + Radius;\n"                        // 7
+     "  cylinder { 0, y*Top, Radius pigment { Grain } }\n"      // 8
+     "#end\n"                                                   // 9
+     "object { Pillar(Size, 1) texture { Plank } }\n"           // 10
+     "#include Inner\n"                                         // 11
+     "sphere { 0, Top } // Top is the macro's alone\n"          // 12
+     "#declare Grain = 1; // Size, Grain: comments link not\n"  // 13
+     "#declare Out = Grain + Knot + Hidden;\n"                  // 14
+     "#include concat(\"wo\", \"od.inc\")\n"                    // 15
+     "#include \"broken.inc\"\n"                                // 16
+     "#undef Out\n"                                             // 17
+     "#declare Last = Out + Broken + \"Size\";\n"},             // 18
     {"lib/wood.inc",
      "#declare Grain = pigment { color rgb <0.5, 0.3, 0.1> }\n"  // 1
      "#include \"cycle.inc\"\n"                                  // 2
@@ -121,8 +121,6 @@ class SiteLinksTest : public ::testing::Test {
   testsupport::TempFolder folder_;
   modVELMORA::HighlighterDefinition definition_{testsupport::DefaultLists()};
 };
-
-
 
 const std::vector<SeenLink> kIncludeLinks = {
     {"scenes/scene.pov", 2, "wood.inc", "../lib/wood.inc.html"},

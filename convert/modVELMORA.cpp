@@ -106,7 +106,8 @@ class LinkedPageOutput {
 
   // The most page text that `link` adds: a piece of it on either side of each mark inside.
   static std::size_t MostAddedBy(const convert::TextLink& link) {
-    const std::uint64_t pieces = (kMostOpenersPerByte + kMostClosersPerByte) * (link.end - link.begin) + 1;
+    const std::uint64_t pieces =
+        (kMostOpenersPerByte + kMostClosersPerByte) * (link.end - link.begin) + 1;
     return static_cast<std::size_t>(pieces) *
            (kLinkStart.size() + link.href.size() + kLinkMiddle.size() + kLinkEnd.size());
   }
@@ -128,8 +129,8 @@ class LinkedPageOutput {
         return;
       }
       const bool inside = link->begin <= at;
-      const std::size_t piece =
-          static_cast<std::size_t>(std::min<std::uint64_t>((inside ? link->end : link->begin) - at, text.size()));
+      const std::size_t piece = static_cast<std::size_t>(
+          std::min<std::uint64_t>((inside ? link->end : link->begin) - at, text.size()));
       if (inside) {
         Put(kLinkStart);
         Put(link->href);

@@ -145,7 +145,8 @@ void RequireLinkedPageIsThePage(const std::string& scene, const std::string& pag
                                 std::size_t size) {
   const modVELMORA::HighlighterDefinition definition(testsupport::DefaultLists());
   std::vector<convert::SiteScene> site(1);
-  site[0] = {.path = scene, .page = folder->File("page.html"),
+  site[0] = {.path = scene,
+             .page = folder->File("page.html"),
              .facts = convert::ReadSceneFacts(definition, scene, 1 << 16)};
   Require(FactsText(*site[0].facts) ==
               FactsText(convert::ReadSceneFacts(definition, scene, 1 + size % 13)),

@@ -62,7 +62,8 @@ struct ValueOption {
 };
 
 std::optional<ValueOption> AsValueOption(const std::string& arg) {
-  for (std::string_view name : {"--style", "--output", "--output-dir", "--site", "--library-path"}) {
+  for (std::string_view name :
+       {"--style", "--output", "--output-dir", "--site", "--library-path"}) {
     if (arg == name) return ValueOption{name, std::nullopt};
     if (arg.starts_with(name) && arg[name.size()] == '=') {
       return ValueOption{name, arg.substr(name.size() + 1)};

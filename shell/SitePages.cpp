@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <utility>
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "convert/PageWriter.h"
 #include "convert/SceneFacts.h"
@@ -96,8 +96,13 @@ class IndexWriter {
   IndexWriter(const ConvertPlan& plan, const ConvertOptions& options,
               const std::vector<convert::SiteScene>& scenes, const std::vector<fs::path>& pages,
               const fs::path& root, const IncludedBy& includedBy)
-      : plan_(plan), options_(options), scenes_(scenes), pages_(pages), root_(root),
-        includedBy_(includedBy), hrefs_(scenes.size()) {}
+      : plan_(plan),
+        options_(options),
+        scenes_(scenes),
+        pages_(pages),
+        root_(root),
+        includedBy_(includedBy),
+        hrefs_(scenes.size()) {}
 
   // Which scenes include each of `scenes`.
   static IncludedBy IncludersOf(const std::vector<convert::SiteScene>& scenes) {
@@ -188,14 +193,16 @@ class IndexWriter {
   // The stylesheet the index links: the site's at the root, or what --style names.
   std::string StyleHref() const {
     if (!options_.siteStyleSheet) return options_.style;
-    return convert::RelativeHref(folder_, root_ / platform::PathOf(modCSS::kSiteStyleSheetFileName));
+    return convert::RelativeHref(folder_,
+                                 root_ / platform::PathOf(modCSS::kSiteStyleSheetFileName));
   }
 
   void Files(IndexText& page, const std::vector<std::size_t>& jobs) {
     page.Line("<h2>Files</h2>");
     page.Line("<table class=\"files\">");
-    page.Line("<tr><th>File</th><th>Lines</th><th>Bytes</th><th>Declares</th><th>Includes</th>"
-              "<th>Included by</th></tr>");
+    page.Line(
+        "<tr><th>File</th><th>Lines</th><th>Bytes</th><th>Declares</th><th>Includes</th>"
+        "<th>Included by</th></tr>");
     for (const std::size_t job : jobs) File(page, job);
     page.Line("</table>");
   }
@@ -278,9 +285,9 @@ class IndexWriter {
   const fs::path& root_;
   const IncludedBy& includedBy_;
   std::vector<std::optional<std::string>> hrefs_;  // to each scene's page, once made
-  fs::path folder_;  // the folder of the index being written
-  std::string index_;  // the index page being written
-  std::map<std::size_t, std::string> pictures_;  // of the index's jobs: their copies
+  fs::path folder_;                                // the folder of the index being written
+  std::string index_;                              // the index page being written
+  std::map<std::size_t, std::string> pictures_;    // of the index's jobs: their copies
 };
 
 }  // namespace
@@ -350,7 +357,8 @@ void SitePages::WriteIndexes(const std::vector<bool>& written,
     fs::path folder = pages[job].parent_path();
     if (!IsWithin(folder, root)) continue;
     folders[folder].jobs.push_back(job);
-    for (; folder != root; folder = folder.parent_path()) folders[folder.parent_path()].folders.insert(folder);
+    for (; folder != root; folder = folder.parent_path())
+      folders[folder.parent_path()].folders.insert(folder);
   }
   // Each index on any thread; the failures told in the order of the folders.
   const IndexWriter::IncludedBy includedBy = IndexWriter::IncludersOf(scenes_);
