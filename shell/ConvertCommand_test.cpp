@@ -238,7 +238,8 @@ class SiteCommandTest : public ConvertCommandTest {
     Scene("scenes/scene.pov",
           "#include \"wood.inc\"\r\n"
           "#macro Pillar(H) cylinder { 0, y*H, 1 texture { Plank } } #end\r\n"
-          "object { Pillar(2) }\r\n");
+          "object { Pillar(2) }\r\n"
+          "#include \"colors.inc\"\r\n");
     Scene("scenes/scene.png", "\x89PNG picture");
     Scene("scenes/sub/deep.pov", "sphere { 0, 1 }\r\n");
     Scene("lib/wood.inc", "#declare Plank = box { 0, 1 }\r\n");
@@ -255,8 +256,9 @@ class SiteCommandTest : public ConvertCommandTest {
 };
 
 // Every folder of the site has its index: its files with their lines, sizes, what each
-// declares (linked to the line), includes and is included by, the picture beside a scene,
-// and links to the folders below and above; the same one pages, at once or one by one.
+// declares (linked to the line), includes (a file of no page by its name) and is included by, the
+// picture beside a scene, and links to the folders below and above; the same one pages, at once or
+// one by one.
 TEST_F(SiteCommandTest, EveryFolderGetsAnIndexOfItsFilesWrittenAfterThem) {
   std::map<std::string, std::string> first;
   for (const convert::ConversionPolicy& policy : {ScenesAtOnce(0, 1, 0), ScenesAtOnce(4, 8, 2)}) {
@@ -278,8 +280,8 @@ TEST_F(SiteCommandTest, EveryFolderGetsAnIndexOfItsFilesWrittenAfterThem) {
       R"(<a href="../index.html">)",
       R"(<a href="sub/index.html">sub/</a>)",
       R"(<tr><td><a href="scene.pov.html">scene.pov</a><br><img class="picture" src="scene.png" alt=""></td>)"
-      R"(<td>3</td><td>107</td><td><a href="scene.pov.html#L2">Pillar</a> (macro)</td>)"
-      R"(<td><a href="../lib/wood.inc.html">wood.inc</a></td><td></td></tr>)",
+      R"(<td>4</td><td>130</td><td><a href="scene.pov.html#L2">Pillar</a> (macro)</td>)"
+      R"(<td><a href="../lib/wood.inc.html">wood.inc</a>, colors.inc</td><td></td></tr>)",
   };
   for (std::string_view line : expected) EXPECT_NE(scenes.find(line), std::string::npos) << line;
   EXPECT_EQ(ReadBytes(Site("scenes/scene.png")), "\x89PNG picture");

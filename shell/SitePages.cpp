@@ -224,7 +224,7 @@ class IndexWriter {
     page.Raw("</td><td>");
     Declarations(page, job, href);
     page.Raw("</td><td>");
-    Scenes(page, IncludesOf(scenes_, job));
+    Includes(page, job);
     page.Raw("</td><td>");
     Scenes(page, includedBy_[job]);
     page.Line("</td></tr>");
@@ -241,6 +241,21 @@ class IndexWriter {
       first = false;
       page.Link(href + "#L" + std::to_string(fact.spot.line), fact.name);
       page.Text(macro ? " (macro)" : " (object)");
+    }
+  }
+
+  // What the scene includes: the scenes of the site linked to their pages, then the names of
+  // the files that are none, as they are written.
+  void Includes(IndexText& page, std::size_t job) {
+    Scenes(page, IncludesOf(scenes_, job));
+    if (!scenes_[job].facts) return;
+    std::vector<std::string_view> others;
+    for (const convert::SceneFact& fact : scenes_[job].facts->facts) {
+      if (fact.kind != convert::FactKind::Include || fact.scene != convert::kNoScene) continue;
+      if (std::find(others.begin(), others.end(), fact.name) != others.end()) continue;
+      if (!others.empty() || !IncludesOf(scenes_, job).empty()) page.Raw(", ");
+      others.push_back(fact.name);
+      page.Text(fact.name);
     }
   }
 
