@@ -24,7 +24,8 @@ constexpr std::string_view kLinkStart = R"(<link rel="stylesheet" href=")";
 constexpr std::string_view kLinkEnd = R"(" type="text/css">)";
 constexpr std::string_view kTitleStart = "<title>";
 constexpr std::string_view kTitleEnd = "</title>";
-constexpr std::string_view kHeadEnd[] = {"</head>", "<body>", "<pre>"};
+constexpr std::string_view kHeadEnd = "</head>";
+constexpr std::string_view kBodyStart[] = {"<body>", "<pre>"};
 constexpr std::string_view kAnchorStart = R"(<a class="line" id="L)";
 constexpr std::string_view kAnchorMiddle = R"(" href="#L)";
 constexpr std::string_view kAnchorEnd = R"("></a>)";
@@ -138,7 +139,14 @@ char* page_text_detail::WriteCodePoint(std::string_view text, std::size_t& pos,
 }
 
 void AppendPageHead(std::string& out, std::string_view styleHref, std::string_view title) {
+  AppendDocumentHead(out, styleHref, title);
+  AppendLines(out, kBodyStart);
+}
+
+void AppendDocumentHead(std::string& out, std::string_view styleHref, std::string_view title,
+                        std::string_view extraLine) {
   AppendLines(out, kPrologue);
+  if (!extraLine.empty()) out.append(extraLine).append(platform::kLineEnd);
   if (!styleHref.empty()) {
     out.append(kLinkStart);
     AppendAttributeValue(out, styleHref);
@@ -149,7 +157,7 @@ void AppendPageHead(std::string& out, std::string_view styleHref, std::string_vi
   AppendEscapedText(out, title);
   out.append(kTitleEnd);
   out.append(platform::kLineEnd);
-  AppendLines(out, kHeadEnd);
+  out.append(kHeadEnd).append(platform::kLineEnd);
 }
 
 void AppendPageTail(std::string& out) { AppendLines(out, kEpilogue); }

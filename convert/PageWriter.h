@@ -23,6 +23,11 @@ namespace convert {
 void AppendPageHead(std::string& out, std::string_view styleHref,
                     std::string_view title = kDefaultTitle);
 
+// Appends the lines of a document's head, as a page's but for `extraLine`, a line of markup
+// after the content type (none when empty), up to "</head>".
+void AppendDocumentHead(std::string& out, std::string_view styleHref, std::string_view title,
+                        std::string_view extraLine = {});
+
 // Writes page text into room set aside for it: the scene's text with its "&", "<" and ">"
 // escaped and its characters outside Windows-1252 as "&#N;", each span mark as its tag, and
 // the CR LF line ends. The highlighter writes every line through it as it goes, so the text

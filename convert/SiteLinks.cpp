@@ -14,12 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path NormalPath(const std::string& utf8) {
-  std::error_code error;
-  fs::path path = fs::absolute(platform::PathOf(utf8), error);
-  return path.lexically_normal();
-}
-
 bool IsPlainInHref(unsigned char byte) {
   return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
          (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~' ||
@@ -151,6 +145,11 @@ class PageReading {
 
 }  // namespace
 
+fs::path FullNormalPath(const std::string& utf8) {
+  std::error_code error;
+  return fs::absolute(platform::PathOf(utf8), error).lexically_normal();
+}
+
 std::string GenericUtf8(const fs::path& path) {
   const std::u8string text = path.generic_u8string();
   return std::string(text.begin(), text.end());
@@ -159,14 +158,14 @@ std::string GenericUtf8(const fs::path& path) {
 IncludeFinder::IncludeFinder(const std::vector<SiteScene>& scenes,
                              const std::vector<std::string>& libraryPaths) {
   for (std::size_t i = 0; i < scenes.size(); ++i) {
-    sceneAt_.emplace(GenericUtf8(NormalPath(scenes[i].path)), i);
+    sceneAt_.emplace(GenericUtf8(FullNormalPath(scenes[i].path)), i);
   }
-  for (const std::string& library : libraryPaths) libraries_.push_back(NormalPath(library));
+  for (const std::string& library : libraryPaths) libraries_.push_back(FullNormalPath(library));
 }
 
 void IncludeFinder::Settle(SiteScene& scene) const {
   if (!scene.facts) return;
-  const fs::path folder = NormalPath(scene.path).parent_path();
+  const fs::path folder = FullNormalPath(scene.path).parent_path();
   for (SceneFact& fact : scene.facts->facts) {
     if (fact.kind == FactKind::Include) fact.scene = Find(folder, fact.name);
   }
@@ -223,8 +222,8 @@ std::string PageHref(const std::string& from, const std::string& to) {
   fs::path toPath = platform::PathOf(to);
   // Two paths from the same folder need not be made full paths first.
   if (fromPath.is_absolute() != toPath.is_absolute()) {
-    fromPath = NormalPath(from);
-    toPath = NormalPath(to);
+    fromPath = FullNormalPath(from);
+    toPath = FullNormalPath(to);
   }
   return RelativeHref(fromPath.lexically_normal().parent_path(), toPath.lexically_normal());
 }

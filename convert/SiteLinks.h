@@ -59,6 +59,10 @@ void SettleIncludes(std::vector<SiteScene>& scenes, const std::vector<std::strin
 std::vector<TextLink> LinksOf(const std::vector<SiteScene>& scenes, std::size_t scene,
                               SiteLinkKinds kinds);
 
+// The full path of `utf8` (a path as the program spells it), made normal: "." and ".."
+// resolved by name, as a site's pages are told apart.
+std::filesystem::path FullNormalPath(const std::string& utf8);
+
 // `path` with "/" between its folders, as UTF-8 on every system.
 std::string GenericUtf8(const std::filesystem::path& path);
 

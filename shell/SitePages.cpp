@@ -32,11 +32,6 @@ constexpr std::size_t kFactsBatchBytes = std::size_t{16} << 10;
 // The picture file names that may stand beside a scene, by their ends, in the order looked for.
 constexpr std::string_view kPictureEnds[] = {".png", ".jpg", ".jpeg"};
 
-fs::path NormalPath(const std::string& utf8) {
-  std::error_code error;
-  return fs::absolute(platform::PathOf(utf8), error).lexically_normal();
-}
-
 // True when `path` lies at or below `folder`, both normal.
 bool IsWithin(const fs::path& path, const fs::path& folder) {
   const fs::path relative = path.lexically_relative(folder);
@@ -60,6 +55,9 @@ class IndexText {
   void Line(std::string_view markup) { text_.append(markup).append(platform::kLineEnd); }
   void Raw(std::string_view markup) { text_.append(markup); }
   void Text(std::string_view text) { convert::AppendEscapedText(text_, text); }
+  void Head(std::string_view styleHref, std::string_view title) {
+    convert::AppendDocumentHead(text_, styleHref, title, kIndexMark);
+  }
   void Link(std::string_view href, std::string_view text) {
     Raw("<a href=\"");
     Raw(href);
@@ -168,22 +166,7 @@ class IndexWriter {
     const fs::path relative = folder.lexically_relative(root_);
     const std::string title =
         relative == "." ? std::string("Index") : "Index of " + convert::GenericUtf8(relative);
-    page.Line(R"(<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Transitional//EN")");
-    page.Line(R"("http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd">)");
-    page.Line("<html>");
-    page.Line("<head>");
-    page.Line(R"(<meta http-equiv="Content-Type" content="text/html; charset=iso-8859-1">)");
-    page.Line(kIndexMark);
-    const std::string style = StyleHref();
-    if (!style.empty()) {
-      page.Raw(R"(<link rel="stylesheet" href=")");
-      page.Text(style);
-      page.Line(R"(" type="text/css">)");
-    }
-    page.Raw("<title>");
-    page.Text(title);
-    page.Line("</title>");
-    page.Line("</head>");
+    page.Head(StyleHref(), title);
     page.Line("<body class=\"index\">");
     page.Raw("<h1>");
     page.Text(title);
@@ -214,7 +197,7 @@ class IndexWriter {
     page.Link(href, platform::Utf8Of(platform::PathOf(scene.path).filename()));
     if (const std::string& picture = pictures_.at(job); !picture.empty()) {
       page.Raw("<br><img class=\"picture\" src=\"");
-      page.Raw(convert::RelativeHref(folder_, NormalPath(picture)));
+      page.Raw(convert::RelativeHref(folder_, convert::FullNormalPath(picture)));
       page.Raw("\" alt=\"\">");
     }
     page.Raw("</td><td>");
@@ -287,7 +270,7 @@ class IndexWriter {
     const fs::path picture = PictureOf(plan_.jobs[job].scene);
     if (picture.empty()) return {};
     const std::string copy = PictureCopyOf(job, picture);
-    if (NormalPath(copy) != NormalPath(platform::Utf8Of(picture))) {
+    if (convert::FullNormalPath(copy) != convert::FullNormalPath(platform::Utf8Of(picture))) {
       platform::WriteNewFile(copy, platform::ReadWholeFile(platform::Utf8Of(picture)));
     }
     return copy;
@@ -362,11 +345,11 @@ std::vector<convert::TextLink> SitePages::LinksOf(std::size_t job) const {
 void SitePages::WriteIndexes(const std::vector<bool>& written,
                              const std::function<void(const platform::Error&)>& fail) const {
   if (!options_.index || !options_.outputDir) return;
-  const fs::path root = NormalPath(*options_.outputDir);
+  const fs::path root = convert::FullNormalPath(*options_.outputDir);
   std::map<fs::path, IndexFolder> folders;
   folders[root];
   std::vector<fs::path> pages;
-  for (const ConvertJob& job : plan_.jobs) pages.push_back(NormalPath(job.page));
+  for (const ConvertJob& job : plan_.jobs) pages.push_back(convert::FullNormalPath(job.page));
   for (std::size_t job = 0; job < plan_.jobs.size(); ++job) {
     if (!written[job]) continue;
     fs::path folder = pages[job].parent_path();
