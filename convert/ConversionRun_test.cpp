@@ -14,6 +14,7 @@
 
 namespace {
 
+using convert::kDefaultTitle;
 using testsupport::ErrorNumberOf;
 using testsupport::ReadBytes;
 using testsupport::Repeated;
@@ -186,7 +187,7 @@ TEST_F(ConversionRunTest, LineAnchorsNumberEveryLineWhateverTheBatches) {
   // again, its lines counted from 1 again.
   scene += "caf\xE9\r\n";
   const std::vector<std::string> plain = testsupport::PageLines(Convert(scene));
-  const convert::PageLayout layout{.title = "site/a.pov", .lineAnchors = true};
+  const convert::PageLayout layout{.title = "site/a.pov", .lineAnchors = true, .links = {}};
   for (convert::ConversionPolicy policy :
        {Batches(1 << 20, 0), Batches(300, 0), Batches(300, 3), Batches(64, 6)}) {
     policy.encodingAheadBytes = 0;
@@ -208,6 +209,59 @@ TEST_F(ConversionRunTest, LineAnchorsNumberEveryLineWhateverTheBatches) {
       }
       ASSERT_EQ(anchored[i], expected) << "page line " << i;
     }
+  }
+}
+
+// The page with each link that a cut between batches split in two joined again: "</a>"
+// straight before an opener of the same link.
+std::string JoinedLinks(std::string page) {
+  for (std::size_t close = page.find("</a><a href=\""); close != std::string::npos;
+       close = page.find("</a><a href=\"", close + 1)) {
+    const std::size_t opener = page.rfind("<a href=\"", close);
+    const std::size_t openerEnd = page.find('>', opener) + 1;
+    const std::string tag = page.substr(opener, openerEnd - opener);
+    if (page.compare(close + 4, tag.size(), tag) == 0) page.erase(close, 4 + tag.size());
+  }
+  return page;
+}
+
+// Links lie over exactly their text, however the lines are cut into batches and a long line
+// into pieces; one that straddles a span's tag is cut there, so that links and spans nest.
+TEST_F(ConversionRunTest, LinksLieOverTheirTextWhateverTheBatches) {
+  std::string scene;
+  std::vector<convert::TextLink> links;
+  const std::string longLine = std::string(30, 'x') + " Top";
+  for (std::uint64_t i = 0; i < 300; ++i) {
+    const std::uint64_t line = 2 * i + 1;
+    scene += "  cylinder { 0, y*Top }\r\n" + longLine + "\r\n";
+    links.push_back({line, 0, 5, "#L" + std::to_string(line)});
+    links.push_back({line, 18, 21, "a%20b.inc.html#L2"});
+    links.push_back({line + 1, 25, 34, "b.html"});
+  }
+  const std::string plain = Convert(scene);
+  const convert::PageLayout layout{.title = kDefaultTitle, .lineAnchors = false, .links = links};
+  std::vector<std::string> first;
+  for (convert::ConversionPolicy policy :
+       {Batches(1 << 20, 0), Batches(300, 0), Batches(300, 3), Batches(64, 6), Batches(7, 2)}) {
+    SCOPED_TRACE(std::to_string(policy.batchBytes) + " bytes a batch, " +
+                 std::to_string(policy.pipeline.workers) + " workers");
+    WriteBytes(Scene(), scene);
+    convert::ConvertScene(testsupport::DefaultLists(), Scene(), Page(), "velmora.css", policy,
+                          layout);
+    const std::string linked = ReadBytes(Page());
+    EXPECT_EQ(testsupport::PageText(linked), testsupport::PageText(plain));
+    const std::vector<std::string> lines = testsupport::PageLines(JoinedLinks(linked));
+    if (first.empty()) {
+      first = lines;
+      EXPECT_EQ(
+          lines.at(10),
+          R"(<a href="#L1"> </a><strong class="POVkeyword"><a href="#L1"> cyl</a>inder</strong> )"
+          R"(<strong class="POVbrace">{</strong> 0,<strong class="POVkeyword"> y</strong>)"
+          R"(<strong class="POVoperator">*</strong><a href="a%20b.inc.html#L2">Top</a> )"
+          R"(<strong class="POVbrace">}</strong>)");
+      EXPECT_EQ(lines.at(11), std::string(25, 'x') + R"(<a href="b.html">xxxxx Top</a>)");
+    }
+    EXPECT_EQ(lines, first);
   }
 }
 

@@ -24,7 +24,8 @@ constexpr std::string_view kLinkStart = R"(<link rel="stylesheet" href=")";
 constexpr std::string_view kLinkEnd = R"(" type="text/css">)";
 constexpr std::string_view kTitleStart = "<title>";
 constexpr std::string_view kTitleEnd = "</title>";
-constexpr std::string_view kHeadEnd[] = {"</head>", "<body>", "<pre>"};
+constexpr std::string_view kHeadEnd = "</head>";
+constexpr std::string_view kBodyStart[] = {"<body>", "<pre>"};
 constexpr std::string_view kAnchorStart = R"(<a class="line" id="L)";
 constexpr std::string_view kAnchorMiddle = R"(" href="#L)";
 constexpr std::string_view kAnchorEnd = R"("></a>)";
@@ -122,19 +123,6 @@ void AppendAttributeValue(std::string& out, std::string_view text) {
   }
 }
 
-// Appends `text` as page text, escaped as in an attribute value (so that it keeps to its
-// line) and encoded for the page's code page; a byte that is no UTF-8 as U+FFFD.
-void AppendText(std::string& out, std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {
-      out.append(AttributeTextOf(text[pos++]));
-    } else {
-      AppendCodePoint(out, platform::NextCodePoint(text, pos));
-    }
-  }
-}
-
 void AppendLines(std::string& out, std::span<const std::string_view> lines) {
   for (std::string_view line : lines) {
     out.append(line);
@@ -151,7 +139,14 @@ char* page_text_detail::WriteCodePoint(std::string_view text, std::size_t& pos,
 }
 
 void AppendPageHead(std::string& out, std::string_view styleHref, std::string_view title) {
+  AppendDocumentHead(out, styleHref, title);
+  AppendLines(out, kBodyStart);
+}
+
+void AppendDocumentHead(std::string& out, std::string_view styleHref, std::string_view title,
+                        std::string_view extraLine) {
   AppendLines(out, kPrologue);
+  if (!extraLine.empty()) out.append(extraLine).append(platform::kLineEnd);
   if (!styleHref.empty()) {
     out.append(kLinkStart);
     AppendAttributeValue(out, styleHref);
@@ -159,13 +154,26 @@ void AppendPageHead(std::string& out, std::string_view styleHref, std::string_vi
     out.append(platform::kLineEnd);
   }
   out.append(kTitleStart);
-  AppendText(out, title);
+  AppendEscapedText(out, title);
   out.append(kTitleEnd);
   out.append(platform::kLineEnd);
-  AppendLines(out, kHeadEnd);
+  out.append(kHeadEnd).append(platform::kLineEnd);
 }
 
 void AppendPageTail(std::string& out) { AppendLines(out, kEpilogue); }
+
+// Appends `text` as page text, escaped as in an attribute value (so that it keeps to its
+// line) and encoded for the page's code page; a byte that is no UTF-8 as U+FFFD.
+void AppendEscapedText(std::string& out, std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      out.append(AttributeTextOf(text[pos++]));
+    } else {
+      AppendCodePoint(out, platform::NextCodePoint(text, pos));
+    }
+  }
+}
 
 void LineAnchors::Append(std::string& out, std::string_view pageText) {
   // A line end of page text is always CR LF: no other byte of it is a line feed.

@@ -24,6 +24,11 @@ namespace convert {
 void AppendPageHead(std::string& out, std::string_view styleHref,
                     std::string_view title = kDefaultTitle);
 
+// Appends the lines of a document's head, as a page's but for `extraLine`, a line of markup
+// after the content type (none when empty), up to "</head>".
+void AppendDocumentHead(std::string& out, std::string_view styleHref, std::string_view title,
+                        std::string_view extraLine = {});
+
 // Writes page text into room set aside for it: the scene's text with its "&", "<" and ">"
 // escaped and its characters outside Windows-1252 as "&#N;", each span mark as its tag, and
 // the CR LF line ends. The highlighter writes every line through it as it goes, so the text
@@ -69,6 +74,10 @@ class PageTextWriter {
 
 // Appends the page's lines from "</pre>" on.
 void AppendPageTail(std::string& out);
+
+// Appends `text` as page text as the title is: escaped as in an attribute value, so that it
+// keeps to its line, and encoded for the page's code page.
+void AppendEscapedText(std::string& out, std::string_view text);
 
 // Begins each line of a page's text with its anchor, `<a class="line" id="L12" href="#L12">`
 // with nothing inside: the stylesheet shows the number, so that copying the text copies none.

@@ -48,8 +48,11 @@ void CreateSiteStyleSheet() {
           "a { color: #0B57D0 }",
           "a:visited { color: #6C2EB8 }",
           "table { border-collapse: collapse; margin: 1em }",
-          "th, td { padding: 0.2em 1em; text-align: left; border-bottom: 1px solid #D0D0D0 }",
+          "th, td { padding: 0.2em 1em; text-align: left; vertical-align: top; border-bottom: 1px "
+          "solid #D0D0D0 }",
           "th { font-weight: bold }",
+          "body.index { padding: 0.5em 1em }",
+          "img.picture { max-width: 16em; max-height: 12em; margin-top: 0.3em }",
           "",
           "@media (prefers-color-scheme: dark) {",
           "body { color: #DDDDDD; background-color: #1B1B1B }",

@@ -96,6 +96,83 @@ class PageOutput {
   convert::PageTextWriter writer_;
 };
 
+// The page text with links laid over the scene text: the text of a link between two marks
+// goes out inside its own "<a>", so that the link never straddles a span's tag.
+class LinkedPageOutput {
+ public:
+  static constexpr std::string_view kLinkStart = "<a href=\"";
+  static constexpr std::string_view kLinkMiddle = "\">";
+  static constexpr std::string_view kLinkEnd = "</a>";
+
+  // The most page text that `link` adds: a piece of it on either side of each mark inside.
+  static std::size_t MostAddedBy(const convert::TextLink& link) {
+    const std::uint64_t pieces =
+        (kMostOpenersPerByte + kMostClosersPerByte) * (link.end - link.begin) + 1;
+    return static_cast<std::size_t>(pieces) *
+           (kLinkStart.size() + link.href.size() + kLinkMiddle.size() + kLinkEnd.size());
+  }
+
+  LinkedPageOutput(char* dest, std::span<const convert::TextLink> links, BatchPlace place)
+      : writer_(dest), links_(links), place_(place), line_(place.firstLine) {}
+
+  void BeginLine(std::string_view line) {
+    lineStart_ = line.data();
+    column_ = line_ == place_.firstLine ? place_.firstColumn : 0;
+    while (next_ < links_.size() && links_[next_].line < line_) ++next_;
+  }
+  void Text(std::string_view text) {
+    std::uint64_t at = column_ + static_cast<std::uint64_t>(text.data() - lineStart_);
+    while (!text.empty()) {
+      const convert::TextLink* link = LinkFrom(at);
+      if (link == nullptr || link->begin >= at + text.size()) {
+        writer_.Text(text);
+        return;
+      }
+      const bool inside = link->begin <= at;
+      const std::size_t piece = static_cast<std::size_t>(
+          std::min<std::uint64_t>((inside ? link->end : link->begin) - at, text.size()));
+      if (inside) {
+        Put(kLinkStart);
+        Put(link->href);
+        Put(kLinkMiddle);
+      }
+      writer_.Text(text.substr(0, piece));
+      if (inside) Put(kLinkEnd);
+      text.remove_prefix(piece);
+      at += piece;
+    }
+  }
+  void Mark(char mark) { writer_.Mark(mark); }
+  void EndLine(bool goesOn) {
+    if (goesOn) return;
+    writer_.LineEnd();
+    ++line_;
+  }
+  void EmptyLines(std::size_t count) {
+    writer_.LineEnds(count);
+    line_ += count;
+  }
+  char* End() const { return writer_.End(); }
+
+ private:
+  // The first link of the line in hand that ends after byte `at`; none when there is none.
+  const convert::TextLink* LinkFrom(std::uint64_t at) {
+    while (next_ < links_.size() && links_[next_].line == line_ && links_[next_].end <= at) ++next_;
+    return next_ < links_.size() && links_[next_].line == line_ ? &links_[next_] : nullptr;
+  }
+  void Put(std::string_view markup) {
+    writer_ = convert::PageTextWriter(std::copy(markup.begin(), markup.end(), writer_.End()));
+  }
+
+  convert::PageTextWriter writer_;
+  std::span<const convert::TextLink> links_;
+  BatchPlace place_;
+  std::uint64_t line_;
+  std::size_t next_ = 0;
+  const char* lineStart_ = nullptr;
+  std::uint64_t column_ = 0;
+};
+
 // The bytes that end the word in front of them. No byte of a character beyond ASCII is one.
 constexpr std::array<bool, 256> kIsDelimiterByte = [] {
   std::array<bool, 256> table{};
@@ -349,8 +426,6 @@ class LineHighlighter {
   std::size_t wordBegin_ = 0;
 };
 
-// Highlights the lines of `scene` into `output`, from what `open` says is open at the start
-// of the first; answers what is open after the last.
 // How many whole empty lines follow one another from line `first` of `scene` on. Each leaves
 // what is open as it is and comes out as its line end alone: a run goes out at once.
 std::size_t EmptyLinesFrom(const convert::LineBuffer& scene, std::size_t first) {
@@ -358,6 +433,8 @@ std::size_t EmptyLinesFrom(const convert::LineBuffer& scene, std::size_t first) 
   return scene.CountEmptyLines(first, whole);
 }
 
+// Highlights the lines of `scene` into `output`, from what `open` says is open at the start
+// of the first; answers what is open after the last.
 template <typename Output>
 OpenSpans HighlightInto(const HighlighterDefinition& definition, const convert::LineBuffer& scene,
                         OpenSpans open, Output& output) {
@@ -425,6 +502,22 @@ std::size_t PageTextBound(const convert::LineBuffer& scene) {
 WrittenPageLines WritePageLines(const HighlighterDefinition& definition,
                                 const convert::LineBuffer& scene, OpenSpans open, char* dest) {
   PageOutput output(dest);
+  open = HighlightInto(definition, scene, open, output);
+  return {open, output.End()};
+}
+
+std::size_t LinkedPageTextBound(const convert::LineBuffer& scene,
+                                std::span<const convert::TextLink> links) {
+  std::size_t bound = PageTextBound(scene);
+  for (const convert::TextLink& link : links) bound += LinkedPageOutput::MostAddedBy(link);
+  return bound;
+}
+
+WrittenPageLines WriteLinkedPageLines(const HighlighterDefinition& definition,
+                                      const convert::LineBuffer& scene, OpenSpans open,
+                                      std::span<const convert::TextLink> links, BatchPlace place,
+                                      char* dest) {
+  LinkedPageOutput output(dest, links, place);
   open = HighlightInto(definition, scene, open, output);
   return {open, output.End()};
 }

@@ -5,9 +5,12 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "convert/LineBuffer.h"
+#include "convert/PageLayout.h"
 #include "wordlists/WordLists.h"
 
 namespace modVELMORA {
@@ -114,6 +117,27 @@ struct WrittenPageLines {
 // next batch. Written in one pass into room that need not be cleared first.
 WrittenPageLines WritePageLines(const HighlighterDefinition& definition,
                                 const convert::LineBuffer& scene, OpenSpans open, char* dest);
+
+// Where a batch's lines stand in the scene: the line of its first (counted from 1), and the
+// byte of that line it starts at, which is not 0 when it goes on from the batch before.
+struct BatchPlace {
+  std::uint64_t firstLine = 1;
+  std::uint64_t firstColumn = 0;
+};
+
+// The most page text the lines of `scene` can make with `links` laid over them: the room
+// WriteLinkedPageLines needs. `links` may hold links of other lines too.
+std::size_t LinkedPageTextBound(const convert::LineBuffer& scene,
+                                std::span<const convert::TextLink> links);
+
+// Writes at `dest` the page lines of `scene`, which stands at `place`, as WritePageLines
+// does, with each link of `links` (sorted, none overlapping) laid over its text as
+// `<a href="HREF">`: once for each stretch of the link's text between two span marks, so
+// that links and spans nest.
+WrittenPageLines WriteLinkedPageLines(const HighlighterDefinition& definition,
+                                      const convert::LineBuffer& scene, OpenSpans open,
+                                      std::span<const convert::TextLink> links, BatchPlace place,
+                                      char* dest);
 
 // True when `text` (one character, or the line end "\r\n") ends the word in front of it.
 bool IsDelimiter(std::string_view text);

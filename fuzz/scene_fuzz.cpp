@@ -5,7 +5,10 @@
 // inside, several at once on worker threads, and in batches that cut a word a few of them
 // long, which must give the one-batch page byte for byte; and highlighted on its own, which
 // must only add marks, the marks that the page text shows as tags. With line anchors, in
-// small batches, the page is the same with an anchor at the start of each line.
+// small batches, the page is the same with an anchor at the start of each line. What the
+// scene declares and uses is read the same in any batches, and the page with the links of the
+// scene read as a site of its own is, without those links' tags, the page without them, in
+// any batches.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +22,8 @@
 #include "convert/ConversionPolicy.h"
 #include "convert/ConversionRun.h"
 #include "convert/LineBuffer.h"
+#include "convert/SceneFacts.h"
+#include "convert/SiteLinks.h"
 #include "convert/modConstants.h"
 #include "convert/modFileIO.h"
 #include "convert/modVELMORA.h"
@@ -125,6 +130,52 @@ void RequireHighlightingOnlyAddsMarks(const std::vector<std::string>& lines) {
   }
 }
 
+// The facts of a scene as text, to be told apart.
+std::string FactsText(const convert::SceneFacts& facts) {
+  std::string text = std::to_string(facts.lines) + "\n";
+  for (const convert::SceneFact& fact : facts.facts) {
+    text += std::to_string(static_cast<int>(fact.kind)) + " " + fact.name + " " +
+            std::to_string(fact.spot.line) + ":" + std::to_string(fact.spot.begin) + "-" +
+            std::to_string(fact.spot.end) + (fact.object ? " object" : "") + "\n";
+  }
+  return text;
+}
+
+// `page` without the tags of the links laid over its text.
+std::string WithoutLinks(std::string page) {
+  for (std::size_t pos; (pos = page.find("<a href=\"")) != std::string::npos;) {
+    page.erase(pos, page.find("\">", pos) + 2 - pos);
+  }
+  for (std::size_t pos; (pos = page.find("</a>")) != std::string::npos;) page.erase(pos, 4);
+  return page;
+}
+
+// The scene read as a site of its own: its facts the same in any batches, and its page with
+// the links of its includes and names the page without them but for the links' tags.
+void RequireLinkedPageIsThePage(const std::string& scene, const std::string& page,
+                                std::size_t size) {
+  const modVELMORA::HighlighterDefinition definition(testsupport::DefaultLists());
+  std::vector<convert::SiteScene> site(1);
+  site[0] = {.path = scene,
+             .page = folder->File("page.html"),
+             .facts = convert::ReadSceneFacts(definition, scene, 1 << 16)};
+  Require(FactsText(*site[0].facts) ==
+              FactsText(convert::ReadSceneFacts(definition, scene, 1 + size % 13)),
+          "the scene's facts differ when it is read in small batches");
+  convert::SettleIncludes(site, {});
+  const std::vector<convert::TextLink> links =
+      convert::LinksOf(site, 0, {.includes = true, .names = true});
+  for (std::size_t i = 1; i < links.size(); ++i) {
+    const bool ordered = links[i - 1].line < links[i].line ||
+                         (links[i - 1].line == links[i].line && links[i - 1].end <= links[i].begin);
+    Require(ordered, "the links overlap or are out of order");
+  }
+  for (const convert::ConversionPolicy& policy : {SmallBatches(size), WordBatches(size)}) {
+    const std::string linked = PageOf(scene, policy, {.links = links});
+    Require(WithoutLinks(linked) == page, "the linked page without its links is not the page");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -147,6 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the page with line anchors is not the page with an anchor at each line's start");
   Require(PageOf(scene, WordBatches(size)) == page,
           "the page converted in batches that cut long words differs from the one-batch page");
+  RequireLinkedPageIsThePage(scene, page, size);
 
   std::vector<std::string_view> body;
   bool inBody = false;

@@ -23,6 +23,7 @@
 #include "platform/Workers.h"
 #include "shell/ConvertOptions.h"
 #include "shell/ConvertPlan.h"
+#include "shell/SitePages.h"
 #include "shell/modMain.h"
 
 namespace shell {
@@ -155,11 +156,11 @@ struct JobInFlight {
   bool folderFailed = false;               // the failure is of a folder that could not be made
 };
 
-// Converts the scene of `job` with `policy`, into its folder made by `folders`; what fails
-// is `flight`'s failure. Several jobs may do so at once: each touches its own scene and page
-// alone.
+// Converts the scene of `job` with `policy`, into its folder made by `folders`, with the
+// links that `site` gives its page when there is a site; what fails is `flight`'s failure.
+// Several jobs may do so at once: each touches its own scene and page alone.
 void ConvertJobScene(const ConvertJob& job, const convert::ConversionPolicy& policy,
-                     PageFolders& folders, JobInFlight& flight) {
+                     PageFolders& folders, const SitePages* site, JobInFlight& flight) {
   if (job.refusal) {
     flight.failure = job.refusal;
     return;
@@ -172,9 +173,12 @@ void ConvertJobScene(const ConvertJob& job, const convert::ConversionPolicy& pol
       folders.Make(job.folder);
       flight.folderFailed = false;
     }
+    const std::vector<convert::TextLink> links =
+        site ? site->LinksOf(flight.job) : std::vector<convert::TextLink>{};
     const convert::PageLayout layout{
         .title = job.title.empty() ? convert::kDefaultTitle : std::string_view(job.title),
-        .lineAnchors = job.lineAnchors};
+        .lineAnchors = job.lineAnchors,
+        .links = links};
     modMain::RunConversionWithPolicy(job.scene, job.page, job.style, policy, layout);
   } catch (const platform::Error& error) {
     flight.failure = error;
@@ -200,11 +204,13 @@ std::string_view HintFor(const JobInFlight& flight, const ConvertJob& job) {
   return "use --output or --output-dir to write elsewhere";
 }
 
-// Runs the jobs of `plan` as `policy` says, several at once where it says so, and shows
-// each failure in the order of the jobs; returns how many failed.
+// Runs the jobs of `plan` as `policy` says, several at once where it says so, the pages
+// linked and indexed as `site` says when there is a site, and shows each failure in the
+// order of the jobs; returns how many failed.
 std::size_t RunPlan(const ConvertPlan& plan, std::ostream& err, const ConsoleOptions& options,
-                    const convert::ConversionPolicy& policy) {
+                    const convert::ConversionPolicy& policy, const SitePages* site) {
   Console console(err, options, plan.jobs.size());
+  std::vector<bool> written(plan.jobs.size(), false);
   for (const platform::Error& failure : plan.failures)
     console.ShowFailure(failure.Source(), failure);
   StyleSheetCopies copies;
@@ -213,7 +219,6 @@ std::size_t RunPlan(const ConvertPlan& plan, std::ostream& err, const ConsoleOpt
   std::set<std::string> failedFolders;
   std::vector<JobInFlight> inFlight(policy.scenes.slotCount);
   std::size_t next = 0;
-  std::size_t written = 0;
   platform::RunPipeline(
       policy.scenes,
       [&](std::size_t slot) {
@@ -222,7 +227,7 @@ std::size_t RunPlan(const ConvertPlan& plan, std::ostream& err, const ConsoleOpt
         return true;
       },
       [&](std::size_t slot) {
-        ConvertJobScene(plan.jobs[inFlight[slot].job], policy, folders, inFlight[slot]);
+        ConvertJobScene(plan.jobs[inFlight[slot].job], policy, folders, site, inFlight[slot]);
       },
       [&](std::size_t slot) {
         // The stylesheets are copied here, in order, on one thread: a folder gets its copy
@@ -235,15 +240,23 @@ std::size_t RunPlan(const ConvertPlan& plan, std::ostream& err, const ConsoleOpt
           done.failure = error;
         }
         if (!done.failure) {
-          ++written;
+          written[done.job] = true;
         } else if (!done.folderFailed || failedFolders.insert(done.failure->Source()).second) {
           console.ShowFailure(FailedJobPath(done, job), *done.failure, HintFor(done, job));
         }
         console.ShowProgress(done.job + 1);
       });
   folders.RemoveEmpty();
-  const std::size_t failed = plan.jobs.size() - written + plan.failures.size();
-  if (plan.jobs.size() > 1) console.ShowSummary(written, failed);
+  std::size_t indexFailures = 0;
+  if (site) {
+    site->WriteIndexes(written, [&](const platform::Error& error) {
+      console.ShowFailure(error.Source(), error);
+      ++indexFailures;
+    });
+  }
+  const auto pages = static_cast<std::size_t>(std::count(written.begin(), written.end(), true));
+  const std::size_t failed = plan.jobs.size() - pages + plan.failures.size() + indexFailures;
+  if (plan.jobs.size() > 1) console.ShowSummary(pages, failed);
   return failed;
 }
 
@@ -286,6 +299,7 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
   if (line.version) return ShowText(out, err, std::string(kProgramName) + " " VELMORA_VERSION "\n");
 
   try {
+    CheckLibraryPaths(line);
     modMain::Main();
   } catch (const platform::Error& error) {
     Report(err, error.Source(), error);
@@ -304,7 +318,10 @@ int RunConvertCommand(const std::vector<std::string>& args, std::ostream& out, s
     err << kProgramName << ": " << plan.problem << "\n";
     return 2;
   }
-  return RunPlan(plan, err, options, PolicyOf(plan, policy)) == 0 ? 0 : 1;
+  const convert::ConversionPolicy runPolicy = PolicyOf(plan, policy);
+  std::optional<SitePages> site;
+  if (NeedsSite(line)) site.emplace(plan, line, runPolicy);
+  return RunPlan(plan, err, options, runPolicy, site ? &*site : nullptr) == 0 ? 0 : 1;
 }
 
 }  // namespace shell

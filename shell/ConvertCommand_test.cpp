@@ -229,6 +229,93 @@ TEST_F(ConvertCommandTest, APageThatIsAnotherSceneOfTheRunIsRefusedAndThatSceneC
   }
 }
 
+// A site of scenes and includes, one with its picture beside it.
+class SiteCommandTest : public ConvertCommandTest {
+ protected:
+  SiteCommandTest() {
+    fs::create_directories(fs::path(program_.File("scenes")) / "sub");
+    fs::create_directories(program_.File("lib"));
+    Scene("scenes/scene.pov",
+          "#include \"wood.inc\"\r\n"
+          "#macro Pillar(H) cylinder { 0, y*H, 1 texture { Plank } } #end\r\n"
+          "object { Pillar(2) }\r\n"
+          "#include \"colors.inc\"\r\n");
+    Scene("scenes/scene.png", "\x89PNG picture");
+    Scene("scenes/sub/deep.pov", "sphere { 0, 1 }\r\n");
+    Scene("lib/wood.inc", "#declare Plank = box { 0, 1 }\r\n");
+  }
+  int RunSite(const convert::ConversionPolicy& policy) {
+    err_.str({});
+    return shell::RunConvertCommand({"--site=" + Site(), "--library-path=" + program_.File("lib"),
+                                     program_.File("scenes"), program_.File("lib")},
+                                    out_, err_, {}, policy);
+  }
+  std::string Site(std::string_view below = {}) const {
+    return program_.File("site") + (below.empty() ? "" : "/" + std::string(below));
+  }
+};
+
+// Every folder of the site has its index: its files with their lines, sizes, what each
+// declares (linked to the line), includes (a file of no page by its name) and is included by, the
+// picture beside a scene, and links to the folders below and above; the same one pages, at once or
+// one by one.
+TEST_F(SiteCommandTest, EveryFolderGetsAnIndexOfItsFilesWrittenAfterThem) {
+  std::map<std::string, std::string> first;
+  for (const convert::ConversionPolicy& policy : {ScenesAtOnce(0, 1, 0), ScenesAtOnce(4, 8, 2)}) {
+    ASSERT_EQ(RunSite(policy), 0) << err_.str();
+    std::map<std::string, std::string> site;
+    for (const auto& entry : fs::recursive_directory_iterator(Site())) {
+      if (entry.is_regular_file()) site[entry.path().string()] = ReadBytes(entry.path().string());
+    }
+    if (first.empty()) first = site;
+    EXPECT_EQ(site, first);
+  }
+  const std::string root = ReadBytes(Site("index.html"));
+  EXPECT_NE(root.find(R"(<a href="scenes/index.html">scenes/</a>)"), std::string::npos) << root;
+  EXPECT_NE(root.find(R"(<a href="lib/index.html">lib/</a>)"), std::string::npos) << root;
+  EXPECT_EQ(root.find("../index.html"), std::string::npos) << "the root has nothing above";
+  const std::string scenes = ReadBytes(Site("scenes/index.html"));
+  const std::string_view expected[] = {
+      R"(<link rel="stylesheet" href="../velmora-site.css" type="text/css">)",
+      R"(<a href="../index.html">)",
+      R"(<a href="sub/index.html">sub/</a>)",
+      R"(<tr><td><a href="scene.pov.html">scene.pov</a><br><img class="picture" src="scene.png" alt=""></td>)"
+      R"(<td>4</td><td>130</td><td><a href="scene.pov.html#L2">Pillar</a> (macro)</td>)"
+      R"(<td><a href="../lib/wood.inc.html">wood.inc</a>, colors.inc</td><td></td></tr>)",
+  };
+  for (std::string_view line : expected) EXPECT_NE(scenes.find(line), std::string::npos) << line;
+  EXPECT_EQ(ReadBytes(Site("scenes/scene.png")), "\x89PNG picture");
+  const std::string lib = ReadBytes(Site("lib/index.html"));
+  EXPECT_NE(lib.find(R"(<td><a href="wood.inc.html#L1">Plank</a> (object)</td><td></td>)"
+                     R"(<td><a href="../scenes/scene.pov.html">scene.pov</a></td>)"),
+            std::string::npos)
+      << lib;
+  const std::string page = ReadBytes(Site("scenes/scene.pov.html"));
+  EXPECT_NE(page.find(R"("<a href="../lib/wood.inc.html">wood.inc</a>")"), std::string::npos);
+  EXPECT_NE(page.find(R"(<a href="../lib/wood.inc.html#L1">Plank</a>)"), std::string::npos);
+}
+
+// An index.html that no run wrote is kept; one that a run wrote is written again.
+TEST_F(SiteCommandTest, AnIndexOfSomeoneElseIsKept) {
+  fs::create_directories(Site("lib"));
+  WriteBytes(Site("lib/index.html"), "<html>my own</html>\r\n");
+  ASSERT_EQ(RunSite(ScenesAtOnce(0, 1, 0)), 0) << err_.str();
+  EXPECT_EQ(ReadBytes(Site("lib/index.html")), "<html>my own</html>\r\n");
+  Scene("scenes/sub/later.pov", "box { 0, 1 }\r\n");
+  ASSERT_EQ(RunSite(ScenesAtOnce(0, 1, 0)), 0) << err_.str();
+  EXPECT_NE(ReadBytes(Site("scenes/sub/index.html")).find("later.pov"), std::string::npos);
+}
+
+// A library path that is no folder is refused before anything is written.
+TEST_F(SiteCommandTest, AMissingLibraryPathIsPathNotFoundBeforeAnythingIsWritten) {
+  const std::string missing = program_.File("missing");
+  EXPECT_EQ(Run({"--site=" + Site(), "--library-path=" + program_.File("lib"),
+                 "--library-path=" + missing, program_.File("scenes")}),
+            1);
+  EXPECT_EQ(err_.str(), "velmora-convert: " + missing + ": Path not found (error 76)\n");
+  EXPECT_FALSE(fs::exists(Site()));
+}
+
 TEST_F(ConvertCommandTest, ASingleSceneGetsNoSummary) {
   const std::string a = Scene("a.pov");
   EXPECT_EQ(Run({a}), 0);

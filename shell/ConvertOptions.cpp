@@ -31,20 +31,30 @@ constexpr std::string_view kUsageTail =
     "  --copy-stylesheet  copy velmora.css into each folder that receives pages and has\n"
     "                     none\n"
     "  --site=DIR         write a site under DIR: --output-dir=DIR --recursive\n"
-    "                     --line-anchors --path-titles and, without --style,\n"
-    "                     --site-stylesheet\n"
+    "                     --line-anchors --path-titles --link-includes --link-names\n"
+    "                     --index and, without --style, --site-stylesheet\n"
     "  --line-anchors     every line of a page can be linked (PAGE#L12), its number shown\n"
     "                     in the margin by the stylesheet\n"
     "  --path-titles      title each page with its scene's path (under DIR: in DIR)\n"
     "  --site-stylesheet  link velmora-site.css at the root of DIR, and copy it there\n"
     "                     when it is missing\n"
+    "  --link-includes    the file name of an #include links to that file's page when\n"
+    "                     it is one of the scenes\n"
+    "  --link-names       a name where it is used links to the line that defines it\n"
+    "                     (needs --line-anchors)\n"
+    "  --index            write an index.html into each folder of DIR: its scenes, what\n"
+    "                     they declare and include, and its folders (needs --output-dir)\n"
+    "  --library-path=DIR\n"
+    "                     look for included files in DIR after the including file's\n"
+    "                     folder; given more than once, in that order\n"
     "  --version          show the version\n"
     "  --help             show this text\n"
     "  --                 every argument after it is a SCENE\n"
     "\n"
     "Exit status: 0 when every page was written, 1 when any failed, 2 for a wrong command line.\n";
 
-// The option that takes a value, --style, --output, --output-dir or --site, that `arg` is:
+// The option that takes a value, --style, --output, --output-dir, --site or --library-path,
+// that `arg` is:
 // "--style=HREF" carries its value, "--style" takes the next argument's.
 struct ValueOption {
   std::string_view name;
@@ -52,7 +62,8 @@ struct ValueOption {
 };
 
 std::optional<ValueOption> AsValueOption(const std::string& arg) {
-  for (std::string_view name : {"--style", "--output", "--output-dir", "--site"}) {
+  for (std::string_view name :
+       {"--style", "--output", "--output-dir", "--site", "--library-path"}) {
     if (arg == name) return ValueOption{name, std::nullopt};
     if (arg.starts_with(name) && arg[name.size()] == '=') {
       return ValueOption{name, arg.substr(name.size() + 1)};
@@ -96,6 +107,10 @@ std::string ConflictOf(const ConvertOptions& options, bool styleGiven) {
     return "--output takes a single scene";
   }
   if (options.output && options.outputDir) return "--output and --output-dir exclude each other";
+  if (options.linkNames && !options.lineAnchors && !options.site) {
+    return "--link-names needs --line-anchors, whose lines the names link to";
+  }
+  if (options.index && !options.outputDir && !options.site) return "--index needs --output-dir";
   if (options.copyStyleSheet && options.style != modCSS::kStyleSheetFileName) {
     return "--copy-stylesheet copies velmora.css, which --style=" +
            platform::PrintableText(options.style) + " does not link";
@@ -111,6 +126,9 @@ void ApplySite(ConvertOptions& options, bool styleGiven) {
   options.lineAnchors = true;
   options.pathTitles = true;
   options.siteStyleSheet = !styleGiven;
+  options.linkIncludes = true;
+  options.linkNames = true;
+  options.index = true;
 }
 
 }  // namespace
@@ -125,7 +143,10 @@ ParsedConvertOptions ParseConvertOptions(const std::vector<std::string>& args) {
                                                    {"--copy-stylesheet", &options.copyStyleSheet},
                                                    {"--line-anchors", &options.lineAnchors},
                                                    {"--path-titles", &options.pathTitles},
-                                                   {"--site-stylesheet", &options.siteStyleSheet}};
+                                                   {"--site-stylesheet", &options.siteStyleSheet},
+                                                   {"--link-includes", &options.linkIncludes},
+                                                   {"--link-names", &options.linkNames},
+                                                   {"--index", &options.index}};
   bool styleGiven = false;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -145,6 +166,10 @@ ParsedConvertOptions ParseConvertOptions(const std::vector<std::string>& args) {
       }
       std::string value = option->value ? *option->value : args[++i];
       styleGiven = styleGiven || option->name == "--style";
+      if (option->name == "--library-path") {
+        options.libraryPaths.push_back(std::move(value));
+        continue;
+      }
       (option->name == "--style"        ? options.style
        : option->name == "--output"     ? options.output.emplace()
        : option->name == "--output-dir" ? options.outputDir.emplace()

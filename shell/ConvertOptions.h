@@ -24,6 +24,12 @@ struct ConvertOptions {
   bool lineAnchors = false;     // --line-anchors: every line can be linked, "#L12"
   bool pathTitles = false;      // --path-titles: each page titled with its scene's path
   bool siteStyleSheet = false;  // --site-stylesheet: velmora-site.css at the output folder
+  bool linkIncludes = false;    // --link-includes: an include's file name links to its page
+  bool linkNames = false;       // --link-names: a name links to the line that defines it
+  bool index = false;           // --index: an index.html in every folder of the output folder
+  // --library-path, in the order given: where included files are looked for after the
+  // folder of the file that includes them.
+  std::vector<std::string> libraryPaths;
   bool help = false;
   bool version = false;
 };

@@ -54,6 +54,9 @@ TEST(ConvertOptions, WrongCommandLinesAreRefusedWithTheirReason) {
       {{"--site-stylesheet", "--output-dir=site", "--copy-stylesheet", "a"},
        "--copy-stylesheet copies velmora.css, which the pages linking velmora-site.css do not "
        "link"},
+      {{"--link-names", "a"}, "--link-names needs --line-anchors, whose lines the names link to"},
+      {{"--index", "a"}, "--index needs --output-dir"},
+      {{"--library-path"}, "option --library-path needs a value"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParseConvertOptions(c.args).problem, c.problem) << testing::PrintToString(c.args);
@@ -166,6 +169,42 @@ TEST(ConvertOptions, SiteStandsForItsOptionsAndEachWorksAlone) {
     EXPECT_EQ(parsed.options.siteStyleSheet, c.siteStyleSheet);
     EXPECT_EQ(parsed.options.copyStyleSheet, c.copyStyleSheet);
     EXPECT_EQ(parsed.options.style, c.style);
+  }
+}
+
+// The links and the index are part of a site, and each an option of its own; the library
+// paths are kept in the order given.
+TEST(ConvertOptions, SiteLinksAndIndexesAndLibraryPathsInTheirOrder) {
+  const struct {
+    std::vector<std::string> args;
+    bool linkIncludes, linkNames, index;
+    std::vector<std::string> libraryPaths;
+  } cases[] = {
+      {{"a.pov"}, false, false, false, {}},
+      {{"--site=s", "a"}, true, true, true, {}},
+      {{"--link-includes", "a"}, true, false, false, {}},
+      {{"--link-names", "--line-anchors", "a"}, false, true, false, {}},
+      {{"--index", "--output-dir=s", "a"}, false, false, true, {}},
+      {{"--library-path=inc", "--site", "s", "--library-path", "more inc", "a"},
+       true,
+       true,
+       true,
+       {"inc", "more inc"}},
+      {{"--library-path=b", "--library-path=a", "--library-path=b", "x"},
+       false,
+       false,
+       false,
+       {"b", "a", "b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const shell::ParsedConvertOptions parsed = ParseConvertOptions(c.args);
+    ASSERT_EQ(parsed.problem, "");
+    EXPECT_EQ(parsed.options.linkIncludes, c.linkIncludes);
+    EXPECT_EQ(parsed.options.linkNames, c.linkNames);
+    EXPECT_EQ(parsed.options.index, c.index);
+    EXPECT_EQ(parsed.options.libraryPaths, c.libraryPaths);
+    EXPECT_EQ(parsed.options.scenes.size(), 1u);
   }
 }
 

@@ -1348,7 +1348,12 @@ TEST_F(ConvertProgramTest, SiteIsWrittenAmongItsScenesAndRunAgainTheSame) {
     fs::create_directories(platform::PathOf(Work(scene)).parent_path());
     WriteBytes(Work(scene), kSceneBlock);
   }
-  const std::set<std::string> site = {"velmora-site.css", "scenes/a.pov.html",
+  // Every folder of the site has its index, the root's included.
+  const std::set<std::string> site = {"velmora-site.css",
+                                      "index.html",
+                                      "scenes/index.html",
+                                      "scenes/a.pov.html",
+                                      "scenes/" + odd + "/index.html",
                                       "scenes/" + odd + "/\xE6\x97\xA5 x.inc.html"};
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
@@ -1372,7 +1377,8 @@ TEST_F(ConvertProgramTest, SiteIsWrittenAmongItsScenesAndRunAgainTheSame) {
   }
   // With a stylesheet of one's own the pages link that, and no site stylesheet is copied.
   ASSERT_EQ(Convert({"--site", "other", "--style=mine.css", "scenes/a.pov"}).status, 0);
-  EXPECT_EQ(FilesUnder(Work("other")), std::set<std::string>{"scenes/a.pov.html"});
+  EXPECT_EQ(FilesUnder(Work("other")),
+            (std::set<std::string>{"index.html", "scenes/index.html", "scenes/a.pov.html"}));
   EXPECT_EQ(testsupport::PageLines(ReadBytes(Work("other/scenes/a.pov.html"))).at(5),
             R"(<link rel="stylesheet" href="mine.css" type="text/css">)");
 }

@@ -3,7 +3,9 @@
 # converting the sample scene (under Xvfb, taken with ImageMagick's import), docs/page.png,
 # the page it wrote (headless Chromium), docs/window-windows.png, the Windows window after
 # the same, under Wine in a prefix of its own, and docs/site-light.png and docs/site-dark.png,
-# a site page of the sample scene at its line 12 in both colour schemes (headless Chromium).
+# a site page of the sample scene at its line 12 in both colour schemes (headless Chromium),
+# and docs/site-index.png and docs/site-links.png, the index page of a small linked site and
+# its scene's page with links to its include and to where names are defined.
 #   bash tools/screenshots.sh [BUILD_FOLDER [WINDOWS_BUILD_FOLDER]]
 #   (defaults: build and build-windows; both built first)
 set -euo pipefail
@@ -64,5 +66,41 @@ chromium "${site_flags[@]}" --screenshot="$PWD/docs/site-light.png" "$site_page"
 chromium "${site_flags[@]}" --force-dark-mode --blink-settings=preferredColorScheme=0 \
   --screenshot="$PWD/docs/site-dark.png" "$site_page" >/dev/null 2>&1
 
-echo "wrote docs/window.png, docs/page.png, docs/window-windows.png, docs/site-light.png" \
-  "and docs/site-dark.png"
+# A linked site: a scene, its picture, and an include reached through the library path.
+linked="$work/linked"
+mkdir -p "$linked/scenes" "$linked/lib"
+cat >"$linked/scenes/ball.pov" <<'SCENE'
+// A glass ball on a chequered floor; its materials come from lib/glass.inc.
+#include "glass.inc"
+
+#declare Ball_Radius = 1.25;
+
+#macro Ball(Lift)
+  sphere { <0, Lift, 0>, Ball_Radius texture { Glass } }
+#end
+
+camera { location <0, 2.5, -6> look_at <0, Ball_Radius, 0> }
+light_source { <-4, 8, -5> color rgb 1 }
+object { Floor }
+object { Ball(Ball_Radius + 0.05) }
+SCENE
+cat >"$linked/lib/glass.inc" <<'SCENE'
+// Materials for glass scenes.
+#declare Glass = texture {
+  pigment { color rgbf <0.8, 0.95, 1, 0.9> }
+  finish { phong 0.9 reflection 0.1 }
+}
+#declare Floor = plane { y, 0 pigment { checker color rgb 0.9 color rgb <0.2, 0.3, 0.5> } }
+SCENE
+convert -size 160x120 gradient:'#334f80-#e6e6e6' -fill '#cfeeff' -stroke '#6c8fb0' \
+  -draw 'circle 80,58 80,28' "$linked/scenes/ball.png"
+(cd "$linked" && "$work/velmora-convert" --site=site --library-path=lib scenes lib)
+index_flags=("${chromium_flags[@]/--window-size=820,760/--window-size=820,340}")
+chromium "${index_flags[@]}" --screenshot="$PWD/docs/site-index.png" \
+  "file://$linked/site/scenes/index.html" >/dev/null 2>&1
+links_flags=("${chromium_flags[@]/--window-size=820,760/--window-size=820,300}")
+chromium "${links_flags[@]}" --screenshot="$PWD/docs/site-links.png" \
+  "file://$linked/site/scenes/ball.pov.html" >/dev/null 2>&1
+
+echo "wrote docs/window.png, docs/page.png, docs/window-windows.png, docs/site-light.png," \
+  "docs/site-dark.png, docs/site-index.png and docs/site-links.png"

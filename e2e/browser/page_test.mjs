@@ -4,7 +4,10 @@
 // colour and weight that velmora.css gives it. A page whose stylesheet reference holds bytes
 // a browser would drop or change must still request the file of exactly that name. A site
 // page opened at a line shows that line marked, its numbers from the stylesheet alone, and
-// its dark colours in dark mode.
+// its dark colours in dark mode. In a site with links, the root index leads to a scene, whose
+// include and name links lead to the included page, at the defining line, in view and
+// marked; and every reference of the site names one of its files, and each "#L" fragment one
+// of that page's lines.
 //
 //   node page_test.mjs PATH/TO/velmora-convert
 //
@@ -278,6 +281,67 @@ async function CheckSitePage(context, siteFolder, sceneLines) {
   await page.close();
 }
 
+// The linked site: a scene whose include and name lead into an include of the library path.
+const kWoodLines = [];
+for (let i = 1; i <= 40; i++) kWoodLines.push(i === 30 ? "#declare Plank = box { 0, 1 }" : `// wood ${i}`);
+const kMainLines = ['#include "wood.inc"'];
+for (let i = 2; i <= 40; i++) kMainLines.push(i === 32 ? "object { Plank }" : `sphere { <${i}, 0, 0>, 1 }`);
+
+// Every reference of the pages under `siteFolder` (links, the stylesheet, pictures): each
+// relative one names a file of the site, and each "#L" fragment a line of the page it names.
+function CheckSiteReferences(siteFolder) {
+  const pages = fs.readdirSync(siteFolder, { recursive: true }).filter((name) => name.endsWith(".html"));
+  let references = 0;
+  for (const name of pages) {
+    const file = path.join(siteFolder, name);
+    const text = fs.readFileSync(file, "latin1");
+    for (const [, reference] of text.matchAll(/(?:href|src)="([^"]*)"/g)) {
+      ++references;
+      const [where, fragment] = reference.split("#");
+      const target = where === "" ? file : path.resolve(path.dirname(file), decodeURIComponent(where));
+      const inSite = !path.relative(siteFolder, target).startsWith("..");
+      const namesFile = !/^[a-z]+:/i.test(reference) && inSite && fs.existsSync(target);
+      Check(namesFile, `site reference: ${name} names a file of the site`, reference);
+      if (!namesFile) continue;
+      if (fragment !== undefined) {
+        Check(/^L[0-9]+$/.test(fragment) &&
+              fs.readFileSync(target, "latin1").includes(`id="${fragment}"`),
+              `site reference: ${name} names a line of the page`, reference);
+      }
+    }
+  }
+  Check(references > 0, "site references: the pages have some", `${pages.length} pages`);
+}
+
+// From the root index to the scene, then its include link and its name link.
+async function CheckLinkedSite(context, siteFolder, css) {
+  const page = await context.newPage();
+  await page.setViewportSize({ width: 800, height: 200 });
+  await page.goto(pathToFileURL(path.join(siteFolder, "index.html")).href, { waitUntil: "load" });
+  await Promise.all([page.waitForURL(/scenes\/index\.html$/), page.click('a[href="scenes/index.html"]')]);
+  await Promise.all([page.waitForURL(/main%20scene\.pov\.html$/),
+                     page.click('a[href="main%20scene.pov.html"]')]);
+  await Promise.all([page.waitForURL(/lib\/wood\.inc\.html$/), page.click("strong.POVstring a")]);
+  Check((await page.title()) === "lib/wood.inc", "linked site: the include link opens its page",
+        await page.title());
+  await page.goBack();
+  await Promise.all([page.waitForURL(/lib\/wood\.inc\.html#L30$/),
+                     page.click('pre a:not(.line)[href$="#L30"]')]);
+  const seen = await page.evaluate(() => {
+    const line = document.getElementById("L30");
+    const box = line.getBoundingClientRect();
+    return {
+      top: box.top, height: innerHeight, scrolled: scrollY,
+      marked: getComputedStyle(line, "::after").backgroundColor,
+    };
+  });
+  Check(seen.scrolled > 0 && seen.top > -1 && seen.top < seen.height,
+        "linked site: the name link shows its defining line", JSON.stringify(seen));
+  Check(seen.marked === SiteColours(css, "a.line:target::after", "background-color").light,
+        "linked site: the defining line is marked", seen.marked);
+  await page.close();
+}
+
 async function Main() {
   const convertExe = process.argv[2];
   if (!convertExe) {
@@ -338,6 +402,20 @@ async function Main() {
       throw new Error(`velmora-convert --site exited with ${siteRun.status}: ${siteRun.stderr}`);
     }
 
+    // A site with links between its pages, its include reached through the library path.
+    const linked = path.join(work, "linked");
+    fs.mkdirSync(path.join(linked, "scenes"), { recursive: true });
+    fs.mkdirSync(path.join(linked, "lib"));
+    fs.writeFileSync(path.join(linked, "lib", "wood.inc"), kWoodLines.join("\r\n") + "\r\n");
+    fs.writeFileSync(path.join(linked, "scenes", "main scene.pov"), kMainLines.join("\r\n") + "\r\n");
+    const linkedRun = spawnSync(convert, ["--site=site", "--library-path=lib", "scenes", "lib"],
+                                { cwd: linked, encoding: "utf8" });
+    if (linkedRun.status !== 0) {
+      throw new Error(`velmora-convert --site with links exited with ${linkedRun.status}: ${linkedRun.stderr}`);
+    }
+    CheckSiteReferences(path.join(work, "site"));
+    CheckSiteReferences(path.join(linked, "site"));
+
     // Playwright passes --no-sandbox unless told to keep the sandbox; keep it except as root.
     const asRoot = process.getuid?.() === 0;
     const userDataDir = fs.mkdtempSync(path.join(work, "profile-"));
@@ -356,6 +434,8 @@ async function Main() {
                         expectedStyles, scene.all);
       }
       await CheckSitePage(context, path.join(work, "site"), siteLines);
+      await CheckLinkedSite(context, path.join(linked, "site"),
+                            fs.readFileSync(path.join(linked, "site", "velmora-site.css"), "latin1"));
       const requested = [];
       context.on("request", (request) => requested.push(request.url()));
       await CheckPage(context, path.join(work, oddPage.file), oddPage.text, expectedStyles,
@@ -375,7 +455,8 @@ async function Main() {
     process.exit(1);
   }
   console.log("browser: every page shows its scene text with velmora.css's span styles, and a " +
-              "site page its linked line, numbers and both colour schemes");
+              "site page its linked line, numbers and both colour schemes; a linked site's links lead " +
+              "where they say");
 }
 
 Main().catch((error) => {
