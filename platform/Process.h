@@ -17,7 +17,8 @@ bool StandardErrorIsTerminal();
 // Has the terminal that standard error goes to act on the escape that erases the rest of a
 // line ("\x1b[K") for as long as the object lives, and leaves its mode as it was after. A
 // terminal on Linux always does; a Windows console does once its virtual-terminal processing
-// is switched on, which Windows before 10 lacks.
+// is switched on, which Windows before 10 lacks, and the escape tried at the cursor shows
+// that it acts on it.
 class LineErasingEscape {
  public:
   LineErasingEscape();
