@@ -17,7 +17,8 @@
 #       temporary file.
 #   windows_window_e2e.sh VELMORA_EXE PROBE_EXE SAMPLE_SCENE texts CONVERT_EXE   on a console
 #       of code page 437, the converter's error lines and its help (/?) show every character,
-#       and its progress line during a long run leaves neither escapes nor its text behind;
+#       its progress line during a long run leaves neither escapes nor its text behind, and
+#       the console's output mode is the same after a run as before;
 #       the window program, which has no standard streams there, shows its help (--help, /?)
 #       and its refusal of two scenes in a box titled VELMORA, and ends with 0 and 2.
 #   windows_window_e2e.sh VELMORA_EXE PROBE_EXE SAMPLE_SCENE scaled SCREENSHOT  at 150% (144
@@ -239,6 +240,18 @@ expect_progress_erased() {
     fail "after a run of $seconds the console shows '$shown', not its summary alone"
 }
 
+# Runs the converter on a console, which it lets erase with escapes for the run: the console's
+# output mode after the run is the one before.
+expect_console_mode_kept() {
+  local before after
+  printf 'sphere { 0, 1 }\n' >"$work/scenes/small.pov"
+  read -r before after < <(cd "$work/scenes" &&
+    probe console-mode "$(windows_path "$convert_exe")" small.pov) ||
+    fail "velmora-convert small.pov on a console failed"
+  [ -n "$before" ] && [ "$after" = "$before" ] ||
+    fail "velmora-convert left the console in output mode '$after', not '$before'"
+}
+
 run_texts() {
   require_tools taskset
   start_display
@@ -250,6 +263,7 @@ run_texts() {
   expect_console_line 0 "Usage: velmora-convert [OPTION]... SCENE..." "/?"
   expect_console_line 0 '                     the scenes; a SCENE given with ".." or a full path lands' "/?"
   expect_progress_erased
+  expect_console_mode_kept
 
   local usage="Usage: velmora [SCENE]"
   expect_box 2 "$(printf 'velmora: unknown arguments\n%s' "$usage")" a.pov b.pov
