@@ -16,7 +16,8 @@ namespace shell {
 
 // What the run's standard error goes to: on a terminal, a run that takes longer than
 // `progressDelay` shows a progress line. A terminal that does not erase with the escape
-// (`erasesWithEscape` false: an older Windows console) has the line overwritten with spaces.
+// (`erasesWithEscape` false: an older Windows console, or Wine's) has the line overwritten
+// with spaces.
 struct ConsoleOptions {
   bool isTerminal = false;
   std::chrono::steady_clock::duration progressDelay = std::chrono::seconds(1);
