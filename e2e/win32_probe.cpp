@@ -10,6 +10,9 @@
 //                             exit status PROGRAM's, 125 when there is no console (under
 //                             Wine a Unix shell's streams are no console, and a new one
 //                             needs the display)
+//   win32_probe console-mode PROGRAM [ARGUMENT...]
+//                             the same, but prints the output mode of the console before
+//                             and after the run: "3 3"
 //   win32_probe controls      each control of the VELMORA window, in creation order, with
 //                             its place in the client area: "Button 180x132 122x50"
 //   win32_probe version FILE  FILE's version information: the fixed file and product
@@ -109,8 +112,23 @@ std::string ConsoleLines() {
   return lines;
 }
 
-int RunInConsole() {
-  // The program and its arguments, quoted as they came: after the probe's name and "console".
+// The output mode of the console's screen buffer.
+DWORD ScreenMode() {
+  HANDLE screen =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  DWORD mode = 0;
+  if (screen != INVALID_HANDLE_VALUE) {
+    GetConsoleMode(screen, &mode);
+    CloseHandle(screen);
+  }
+  return mode;
+}
+
+// Runs the program in a console; prints the lines it shows, or with `modes` the console's
+// output mode before and after.
+int RunInConsole(bool modes) {
+  // The program and its arguments, quoted as they came: after the probe's name and its mode.
   std::wstring commandLine = ArgumentsAfter(GetCommandLineW(), 2);
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);  // the caller's, kept past the console
   STARTUPINFOW startup{};
@@ -118,10 +136,11 @@ int RunInConsole() {
   // A console of the probe's own, in place of the one Wine gives a program started from a
   // Unix shell: the program shares it, and it outlives the program for reading.
   FreeConsole();
+  const bool hasConsole = AllocConsole() && SetConsoleOutputCP(437);
+  const DWORD modeBefore = hasConsole ? ScreenMode() : 0;
   PROCESS_INFORMATION process{};
-  if (!AllocConsole() || !SetConsoleOutputCP(437) ||
-      !CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
+  if (!hasConsole || !CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                     nullptr, nullptr, &startup, &process)) {
     std::fprintf(stderr, "win32_probe: no console to run the program in (error %lu)\n",
                  GetLastError());
     return kNoConsole;
@@ -129,7 +148,9 @@ int RunInConsole() {
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD status = 1;
   GetExitCodeProcess(process.hProcess, &status);
-  const std::string lines = ConsoleLines();
+  const std::string lines =
+      modes ? std::to_string(modeBefore) + " " + std::to_string(ScreenMode()) + "\n"
+            : ConsoleLines();
   DWORD written = 0;
   WriteFile(out, lines.data(), DWORD(lines.size()), &written, nullptr);
   return int(status);
@@ -228,13 +249,15 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "client") == 0) return PrintClientArea();
   if (argc == 3 && std::strcmp(argv[1], "text") == 0) return PrintBoxText(argv[2]);
   if (argc == 2 && std::strcmp(argv[1], "source") == 0) return PrintSourceText();
-  if (argc >= 3 && std::strcmp(argv[1], "console") == 0) return RunInConsole();
+  if (argc >= 3 && std::strcmp(argv[1], "console") == 0) return RunInConsole(false);
+  if (argc >= 3 && std::strcmp(argv[1], "console-mode") == 0) return RunInConsole(true);
   if (argc == 2 && std::strcmp(argv[1], "controls") == 0) return PrintControls();
   if (argc == 3 && std::strcmp(argv[1], "version") == 0) return PrintVersion(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "manifest") == 0) return PrintManifest(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "icon") == 0) return PrintIconSizes(argv[2]);
   std::fputs(
       "usage: win32_probe client | text TITLE | source | console PROGRAM [ARGUMENT...] | "
+      "console-mode PROGRAM [ARGUMENT...] | "
       "controls | version FILE | manifest FILE | icon FILE\n",
       stderr);
   return 2;

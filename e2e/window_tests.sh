@@ -50,10 +50,11 @@ page_being_written() {
 }
 
 # A scene whose run outlasts what is done to the window meanwhile, with the program held to
-# one processor: 400 MB of short words that are looked up but are no keywords, so that the
-# page is hardly larger than the scene.
+# one processor: 400 MB (or BYTES) of short words that are looked up but are no keywords, so
+# that the page is hardly larger than the scene.
+#   large_scene FILE [BYTES]
 large_scene() {
-  head -c 400000000 <(yes 'qa qb qc qd qe qf qg qh qi qj qk ql qm qn qo qp qq qr qs qt qu') >"$1"
+  head -c "${2:-400000000}" <(yes 'qa qb qc qd qe qf qg qh qi qj qk ql qm qn qo qp qq qr qs qt qu') >"$1"
 }
 
 # Presses Alt+C until CONDITION holds. The window takes Convert again only once it has shown

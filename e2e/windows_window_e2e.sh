@@ -16,7 +16,9 @@
 #       run ends the program at once with status 0, keeps the earlier page and leaves no
 #       temporary file.
 #   windows_window_e2e.sh VELMORA_EXE PROBE_EXE SAMPLE_SCENE texts CONVERT_EXE   on a console
-#       of code page 437, the converter's error lines and its help (/?) show every character;
+#       of code page 437, the converter's error lines and its help (/?) show every character,
+#       its progress line during a long run leaves neither escapes nor its text behind, and
+#       the console's output mode is the same after a run as before;
 #       the window program, which has no standard streams there, shows its help (--help, /?)
 #       and its refusal of two scenes in a box titled VELMORA, and ends with 0 and 2.
 #   windows_window_e2e.sh VELMORA_EXE PROBE_EXE SAMPLE_SCENE scaled SCREENSHOT  at 150% (144
@@ -24,8 +26,8 @@
 #       their size at 96 dpi, and the labels' text is drawn as tall as that scale needs, not
 #       in the 96-dpi font; SCREENSHOT is the window as the display shows it.
 # Wine runs in a prefix of the test's own, whose graphical services use the virtual display.
-# Exit status 77 (skipped) when Wine, Xvfb, xdotool or xwininfo is missing (long-run: or
-# taskset).
+# Exit status 77 (skipped) when Wine, Xvfb, xdotool or xwininfo is missing (long-run and
+# texts: or taskset).
 set -euo pipefail
 
 velmora=$1
@@ -216,7 +218,42 @@ expect_console_line() {
   [ "$actual" = "$status" ] || fail "velmora-convert $* ended with $actual, not $status"
 }
 
+# Runs the converter, held to one processor, on a console of code page 437 over a large scene
+# and a small one, long enough to show its progress line: no line the console shows holds the
+# escape that erases it, and once the run ends only the summary is left of the run.
+expect_progress_erased() {
+  local shown summary seconds
+  large_scene "$work/scenes/large.pov" 250000000
+  printf 'sphere { 0, 1 }\n' >"$work/scenes/small.pov"
+  shown=$(cd "$work/scenes" &&
+    taskset -c 0 sh "$wine_sh" "$prefix" "$probe" console "$(windows_path "$convert_exe")" \
+      large.pov small.pov 2>/dev/null | tr -d '\r') ||
+    fail "velmora-convert large.pov small.pov on a console failed: '$shown'"
+  rm -f "$work/scenes/large.pov" "$work/scenes/large.pov.html"
+  ! grep -qF '[K' <<<"$shown" || fail "the run on a console shows the escape: '$shown'"
+  summary=$(grep -x 'velmora-convert: 2 pages written, 0 failed, [0-9.]* s' <<<"$shown") ||
+    fail "the run on a console shows '$shown', not its summary alone"
+  seconds=${summary##*, }
+  [ "${seconds%%.*}" -ge 1 ] ||
+    fail "the run took $seconds, too short to show its progress line"
+  [ "$shown" = "$summary" ] ||
+    fail "after a run of $seconds the console shows '$shown', not its summary alone"
+}
+
+# Runs the converter on a console, which it lets erase with escapes for the run: the console's
+# output mode after the run is the one before.
+expect_console_mode_kept() {
+  local before after
+  printf 'sphere { 0, 1 }\n' >"$work/scenes/small.pov"
+  read -r before after < <(cd "$work/scenes" &&
+    probe console-mode "$(windows_path "$convert_exe")" small.pov) ||
+    fail "velmora-convert small.pov on a console failed"
+  [ -n "$before" ] && [ "$after" = "$before" ] ||
+    fail "velmora-convert left the console in output mode '$after', not '$before'"
+}
+
 run_texts() {
+  require_tools taskset
   start_display
   in_wine --start
   mkdir -p "$work/program" "$work/scenes"
@@ -225,12 +262,14 @@ run_texts() {
   expect_console_line 1 "velmora-convert: café → 日本.pov: File not found (error 53)" "café → 日本.pov"
   expect_console_line 0 "Usage: velmora-convert [OPTION]... SCENE..." "/?"
   expect_console_line 0 '                     the scenes; a SCENE given with ".." or a full path lands' "/?"
+  expect_progress_erased
+  expect_console_mode_kept
 
   local usage="Usage: velmora [SCENE]"
   expect_box 2 "$(printf 'velmora: unknown arguments\n%s' "$usage")" a.pov b.pov
   expect_box 0 "$usage" --help
   expect_box 0 "$usage" "/?"
-  echo "passed: every character on a console, /? shows the help, the window program's texts in a box"
+  echo "passed: every character on a console, /? shows the help, progress erased, the window program's texts in a box"
 }
 
 # Height in pixels of the dark text drawn in a region of the screenshot: WIDTHxHEIGHT+X+Y.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 #include "testsupport/TestSupport.h"
 
@@ -31,14 +32,26 @@ class StandardErrorTo {
 
 TEST(StandardErrorIsTerminal, OnlyATerminalCounts) {
   testsupport::TempFolder folder;
-  const int file = open(folder.File("err.txt").c_str(), O_WRONLY | O_CREAT, 0644);
-  ASSERT_GE(file, 0);
-  {
-    StandardErrorTo redirected(file);
-    EXPECT_FALSE(platform::StandardErrorIsTerminal());
+  // The null device is a character device as a terminal is, one that Windows' C library
+  // even takes for a terminal.
+#ifdef _WIN32
+  const std::string nullDevice = "NUL";
+#else
+  const std::string nullDevice = "/dev/null";
+#endif
+  for (const std::string& none : {folder.File("err.txt"), nullDevice}) {
+    SCOPED_TRACE(none);
+    const int file = open(none.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(file, 0);
+    {
+      StandardErrorTo redirected(file);
+      EXPECT_FALSE(platform::StandardErrorIsTerminal());
+      EXPECT_FALSE(platform::LineErasingEscape().Works());
+    }
+    close(file);
   }
-  close(file);
 
+#ifndef _WIN32
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
     GTEST_SKIP() << "no pseudo-terminals here";
@@ -48,9 +61,11 @@ TEST(StandardErrorIsTerminal, OnlyATerminalCounts) {
   {
     StandardErrorTo redirected(terminal);
     EXPECT_TRUE(platform::StandardErrorIsTerminal());
+    EXPECT_TRUE(platform::LineErasingEscape().Works());
   }
   close(terminal);
   close(master);
+#endif
 }
 
 }  // namespace

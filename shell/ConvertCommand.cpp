@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -57,9 +58,11 @@ class Console {
 
   void ShowProgress(std::size_t done) {
     if (!options_.isTerminal || Elapsed() < options_.progressDelay) return;
-    err_ << "\r" << kProgramName << ": " << done << " of " << total_ << " scenes\x1b[K"
-         << std::flush;
-    progressShown_ = true;
+    const std::string line = std::string(kProgramName) + ": " + std::to_string(done) + " of " +
+                             std::to_string(total_) + " scenes";
+    // Its counts only grow, so without the escape the line needs nothing after it.
+    err_ << "\r" << line << (options_.erasesWithEscape ? "\x1b[K" : "") << std::flush;
+    shownLength_ = line.size();
   }
 
   void ShowSummary(std::size_t written, std::size_t failed) {
@@ -76,15 +79,20 @@ class Console {
     return std::chrono::steady_clock::now() - start_;
   }
   void ClearProgress() {
-    if (progressShown_) err_ << "\r\x1b[K";
-    progressShown_ = false;
+    if (shownLength_ == 0) return;
+    if (options_.erasesWithEscape) {
+      err_ << "\r\x1b[K";
+    } else {
+      err_ << "\r" << std::string(shownLength_, ' ') << "\r";
+    }
+    shownLength_ = 0;
   }
 
   std::ostream& err_;
   ConsoleOptions options_;
   std::size_t total_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-  bool progressShown_ = false;
+  std::size_t shownLength_ = 0;  // of the progress line on show, none when 0
 };
 
 // Copies the program folder's stylesheets to the stylesheets that pages link, each at most

@@ -15,10 +15,13 @@
 namespace shell {
 
 // What the run's standard error goes to: on a terminal, a run that takes longer than
-// `progressDelay` shows a progress line.
+// `progressDelay` shows a progress line. A terminal that does not erase with the escape
+// (`erasesWithEscape` false: an older Windows console, or Wine's) has the line overwritten
+// with spaces.
 struct ConsoleOptions {
   bool isTerminal = false;
   std::chrono::steady_clock::duration progressDelay = std::chrono::seconds(1);
+  bool erasesWithEscape = true;
 };
 
 // Runs `velmora-convert` with `args` (without the program name), with `policy` or else the

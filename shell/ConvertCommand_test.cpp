@@ -124,15 +124,28 @@ TEST_F(ConvertCommandTest, AFailureIsReportedAndTheOtherScenesStillConvert) {
 TEST_F(ConvertCommandTest, ProgressShowsOnlyOnATerminalOnceTheRunHasTakenItsTime) {
   const std::string a = Scene("a.pov"), missing = program_.File("missing.pov"), b = Scene("b.pov");
   const std::string progress = "\rvelmora-convert: ";
-  const std::string clear = "\r\x1b[K";
   const std::string failure = "velmora-convert: " + missing + ": File not found (error 53)\n";
 
-  EXPECT_EQ(shell::RunConvertCommand({a, missing, b}, out_, err_, {true, {}}), 1);
-  testsupport::ConvertMessages messages = testsupport::SplitConvertMessages(err_.str());
-  EXPECT_EQ(messages.failures, progress + "1 of 3 scenes\x1b[K" + clear + failure + progress +
-                                   "2 of 3 scenes\x1b[K" + progress + "3 of 3 scenes\x1b[K" +
-                                   clear);
-  EXPECT_EQ(messages.summary, "velmora-convert: 2 pages written, 1 failed, T s");
+  // A terminal without the escape has the line, "velmora-convert: 1 of 3 scenes", overwritten
+  // with as many spaces.
+  const struct {
+    bool erasesWithEscape;
+    std::string afterLine, clear;
+  } terminals[] = {
+      {true, "\x1b[K", "\r\x1b[K"},
+      {false, "", "\r" + std::string(30, ' ') + "\r"},
+  };
+  for (const auto& [erasesWithEscape, afterLine, clear] : terminals) {
+    SCOPED_TRACE(erasesWithEscape ? "with the escape" : "with spaces");
+    err_.str({});
+    EXPECT_EQ(shell::RunConvertCommand({a, missing, b}, out_, err_, {true, {}, erasesWithEscape}),
+              1);
+    testsupport::ConvertMessages messages = testsupport::SplitConvertMessages(err_.str());
+    EXPECT_EQ(messages.failures, progress + "1 of 3 scenes" + afterLine + clear + failure +
+                                     progress + "2 of 3 scenes" + afterLine + progress +
+                                     "3 of 3 scenes" + afterLine + clear);
+    EXPECT_EQ(messages.summary, "velmora-convert: 2 pages written, 1 failed, T s");
+  }
 
   const shell::ConsoleOptions notShown[] = {{false, {}}, {true, std::chrono::seconds(1)}};
   for (const shell::ConsoleOptions& console : notShown) {

@@ -11,8 +11,10 @@
 int ProgramMain(int argc, char** argv) {
   const std::vector<std::string> args = platform::ProgramArguments(argc, argv);
   platform::WriteStandardStreamsUnchanged();
-  int status = shell::RunConvertCommand(args, std::cout, std::cerr,
-                                        {.isTerminal = platform::StandardErrorIsTerminal()});
+  const platform::LineErasingEscape escape;
+  int status = shell::RunConvertCommand(
+      args, std::cout, std::cerr,
+      {.isTerminal = platform::StandardErrorIsTerminal(), .erasesWithEscape = escape.Works()});
   std::cout.flush();
   return status;
 }

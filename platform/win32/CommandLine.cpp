@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/TextCodec.h"
+#include "platform/win32/Console.h"
 
 namespace platform {
 namespace {
@@ -70,17 +71,23 @@ class ConsoleBuffer : public std::streambuf {
 // characters, otherwise its bytes as they are. The console's buffer lives as long as the
 // program.
 void WriteUnchanged(std::ostream& stream, std::FILE* file, DWORD standardHandle) {
-  const HANDLE handle = GetStdHandle(standardHandle);
-  DWORD mode = 0;
-  if (handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode)) {
+  if (const HANDLE console = ConsoleOf(standardHandle)) {
     stream.flush();
-    stream.rdbuf(new ConsoleBuffer(handle));
+    stream.rdbuf(new ConsoleBuffer(console));
   } else {
     _setmode(_fileno(file), _O_BINARY);
   }
 }
 
 }  // namespace
+
+HANDLE ConsoleOf(DWORD standardHandle) {
+  const HANDLE handle = GetStdHandle(standardHandle);
+  DWORD mode = 0;
+  const bool isConsole =
+      handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
+  return isConsole ? handle : nullptr;
+}
 
 std::vector<std::string> Utf8Arguments(int argc, wchar_t** argv) {
   std::vector<std::string> args;
