@@ -47,6 +47,8 @@ class PageTextWriter {
 
   void Text(std::string_view sceneText) noexcept;
   void Mark(char mark) noexcept { Put(modConstants::TagForMark(mark)); }
+  // The span opened by `opener` around `sceneText`: most spans hold one character.
+  void Span(char opener, std::string_view sceneText) noexcept;
   void LineEnd() noexcept { Put(platform::kLineEnd); }
   // A run of line ends: the first put, then copied onto itself in doubling lengths.
   void LineEnds(std::size_t count) noexcept {
@@ -135,6 +137,17 @@ inline char* WriteCharacter(std::string_view text, std::size_t& pos, char* dest)
 }
 
 }  // namespace page_text_detail
+
+inline void PageTextWriter::Span(char opener, std::string_view sceneText) noexcept {
+  Mark(opener);
+  if (sceneText.size() == 1) {
+    std::size_t pos = 0;
+    dest_ = page_text_detail::WriteCharacter(sceneText, pos, dest_);
+  } else {
+    Text(sceneText);
+  }
+  Mark(modConstants::kCloser);
+}
 
 // Eight bytes at a time while they hold nothing to escape: most scene text is plain ASCII.
 // The position is kept in a local so that the stores cannot be taken to change it.

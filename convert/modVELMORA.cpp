@@ -47,6 +47,11 @@ class MarkOutput {
   }
   void Text(std::string_view text) { out_ = std::copy(text.begin(), text.end(), out_); }
   void Mark(char mark) { *out_++ = mark; }
+  void Span(char opener, std::string_view text) {
+    Mark(opener);
+    Text(text);
+    Mark(modConstants::kCloser);
+  }
   void EndLine(bool /*goesOn*/) {
     const auto written = static_cast<std::size_t>(out_ - lineStart_);
     assert(written <= room_);
@@ -86,6 +91,7 @@ class PageOutput {
   void BeginLine(std::string_view /*line*/) {}
   void Text(std::string_view text) { writer_.Text(text); }
   void Mark(char mark) { writer_.Mark(mark); }
+  void Span(char opener, std::string_view text) { writer_.Span(opener, text); }
   void EndLine(bool goesOn) {
     if (!goesOn) writer_.LineEnd();
   }
@@ -182,7 +188,7 @@ class LineHighlighter {
   void Put(char mark) { output_.Mark(mark); }
 
   void CopyUpTo(std::size_t pos) {
-    output_.Text(line_.substr(copied_, pos - copied_));
+    output_.Text(std::string_view(line_.data() + copied_, pos - copied_));
     copied_ = pos;
   }
 
@@ -321,9 +327,12 @@ class LineHighlighter {
     return end;
   }
 
+  // The span of the text from `begin` to `end`, written with its tags at once.
   void PutSpan(char opener, std::size_t begin, std::size_t end) {
-    PutAt(begin, opener);
-    PutAt(end, modConstants::kCloser);
+    assert(begin >= copied_);
+    CopyUpTo(begin);
+    output_.Span(opener, line_.substr(begin, end - begin));
+    copied_ = end;
     wordBegin_ = end;
   }
 
@@ -332,8 +341,7 @@ class LineHighlighter {
   [[gnu::noinline]] void EndWord(std::size_t end) {
     const std::string_view word = line_.substr(wordBegin_, end - wordBegin_);
     if (definition_.IsKeyword(WithoutSpaces(word))) {
-      PutAt(wordBegin_, modConstants::kKeywordOpener);
-      PutAt(end, modConstants::kCloser);
+      PutSpan(modConstants::kKeywordOpener, wordBegin_, end);
     }
     wordBegin_ = end;
   }
