@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <cstddef>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -77,7 +78,10 @@ class MarkOutput {
 // that goes on in the next batch gets no line end.
 class PageOutput {
  public:
-  explicit PageOutput(char* dest) : writer_(dest) {}
+  // The room for the page text runs from `dest` to `roomEnd`; the scene text that the lines
+  // lie in can be read up to `sceneEnd`.
+  PageOutput(char* dest, const char* roomEnd, const char* sceneEnd)
+      : writer_(dest, roomEnd), sceneEnd_(sceneEnd) {}
 
   // The most page text that `lineCount` lines of `bytes` in all can make.
   static std::size_t MostSizeOf(std::size_t bytes, std::size_t lineCount) {
@@ -89,9 +93,9 @@ class PageOutput {
   }
 
   void BeginLine(std::string_view /*line*/) {}
-  void Text(std::string_view text) { writer_.Text(text); }
+  void Text(std::string_view text) { writer_.TextReadingAhead(text, ReadableFrom(text)); }
   void Mark(char mark) { writer_.Mark(mark); }
-  void Span(char opener, std::string_view text) { writer_.Span(opener, text); }
+  void Span(char opener, std::string_view text) { writer_.Span(opener, text, ReadableFrom(text)); }
   void EndLine(bool goesOn) {
     if (!goesOn) writer_.LineEnd();
   }
@@ -99,7 +103,12 @@ class PageOutput {
   char* End() const { return writer_.End(); }
 
  private:
+  std::size_t ReadableFrom(std::string_view text) const {
+    return static_cast<std::size_t>(sceneEnd_ - text.data());
+  }
+
   convert::PageTextWriter writer_;
+  const char* sceneEnd_;
 };
 
 // The bytes that end the word in front of them. No byte of a character beyond ASCII is one.
@@ -366,6 +375,18 @@ std::size_t EmptyLinesFrom(const convert::LineBuffer& scene, std::size_t first) 
   return scene.CountEmptyLines(first, whole);
 }
 
+// Where the text that the lines of `scene` lie in ends, as far as they show it. As they all lie
+// in one text, every byte from a line's begin up to there may be read.
+const char* SceneTextEnd(const convert::LineBuffer& scene) {
+  const char* end = nullptr;
+  for (const std::string_view line : scene) {
+    if (end == nullptr || std::less<>()(end, line.data() + line.size())) {
+      end = line.data() + line.size();
+    }
+  }
+  return end;
+}
+
 template <typename Output>
 OpenSpans HighlightInto(const HighlighterDefinition& definition, const convert::LineBuffer& scene,
                         OpenSpans open, Output& output) {
@@ -432,7 +453,7 @@ std::size_t PageTextBound(const convert::LineBuffer& scene) {
 
 WrittenPageLines WritePageLines(const HighlighterDefinition& definition,
                                 const convert::LineBuffer& scene, OpenSpans open, char* dest) {
-  PageOutput output(dest);
+  PageOutput output(dest, dest + PageTextBound(scene), SceneTextEnd(scene));
   open = HighlightInto(definition, scene, open, output);
   return {open, output.End()};
 }
