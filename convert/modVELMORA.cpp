@@ -104,7 +104,8 @@ class PageOutput {
 
  private:
   std::size_t ReadableFrom(std::string_view text) const {
-    return static_cast<std::size_t>(sceneEnd_ - text.data());
+    const char* const end = std::max(sceneEnd_, text.data() + text.size(), std::less<>());
+    return static_cast<std::size_t>(end - text.data());
   }
 
   convert::PageTextWriter writer_;
@@ -135,8 +136,10 @@ std::string_view WithoutSpaces(std::string_view word) {
 
 // The first byte of the word as it is looked up; a space while the word has nothing else.
 char LeadByteOf(std::string_view word) {
-  const std::string_view looked = WithoutSpaces(word);
-  return looked.empty() ? ' ' : looked.front();
+  for (const char byte : word) {
+    if (byte != ' ') return byte;
+  }
+  return ' ';
 }
 
 using Kind = HighlighterDefinition::Kind;
@@ -375,16 +378,12 @@ std::size_t EmptyLinesFrom(const convert::LineBuffer& scene, std::size_t first) 
   return scene.CountEmptyLines(first, whole);
 }
 
-// Where the text that the lines of `scene` lie in ends, as far as they show it. As they all lie
-// in one text, every byte from a line's begin up to there may be read.
+// Where the last line of `scene` ends. As the lines all lie in one text, every byte from a
+// line's begin up to there, or up to its own end, may be read.
 const char* SceneTextEnd(const convert::LineBuffer& scene) {
-  const char* end = nullptr;
-  for (const std::string_view line : scene) {
-    if (end == nullptr || std::less<>()(end, line.data() + line.size())) {
-      end = line.data() + line.size();
-    }
-  }
-  return end;
+  if (scene.empty()) return nullptr;
+  const std::string_view last = scene[scene.size() - 1];
+  return last.data() + last.size();
 }
 
 template <typename Output>
