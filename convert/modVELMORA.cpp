@@ -339,8 +339,9 @@ class LineHighlighter {
     return end;
   }
 
-  // The span of the text from `begin` to `end`, written with its tags at once.
-  void PutSpan(char opener, std::size_t begin, std::size_t end) {
+  // The span of the text from `begin` to `end`, written with its tags at once. Inline at each
+  // use, where the opener is known, so that its tag is copied at its known size.
+  [[gnu::always_inline]] void PutSpan(char opener, std::size_t begin, std::size_t end) {
     assert(begin >= copied_);
     CopyUpTo(begin);
     output_.Span(opener, line_.substr(begin, end - begin));
