@@ -5,11 +5,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VELMORA_PAGE_TEXT_SSE2 1
+#endif
 
 #include "convert/PageLayout.h"
 #include "convert/modConstants.h"
@@ -48,10 +54,33 @@ class PageTextWriter {
   static constexpr std::size_t kPerCloser = modConstants::TagForMark(modConstants::kCloser).size();
   static constexpr std::size_t kLineEndSize = platform::kLineEnd.size();
 
-  explicit PageTextWriter(char* dest) noexcept : dest_(dest) {}
+  // The text goes to `dest`; up to `roomEnd` the writer may also write ahead of it, bytes
+  // that the text written next overwrites.
+  explicit PageTextWriter(char* dest, const char* roomEnd = nullptr) noexcept
+      : dest_(dest), roomEnd_(roomEnd == nullptr ? dest : roomEnd) {}
 
   void Text(std::string_view sceneText) noexcept;
-  void Mark(char mark) noexcept { Put(modConstants::TagForMark(mark)); }
+  // As Text, for text with more of its line behind it: `readable` bytes from its start may
+  // be read. Where the line and the room reach far enough, it goes sixteen bytes at a time,
+  // read and written whole and kept as far as the text goes: a short stretch costs as a long.
+  void TextReadingAhead(std::string_view sceneText, std::size_t readable) noexcept;
+  // Each tag goes out as text of a size known where it is written, whether the mark is known
+  // there or not.
+  void Mark(char mark) noexcept {
+    using namespace modConstants;
+    switch (mark) {
+      case kKeywordOpener: return PutTag<kKeywordOpener>();
+      case kCommentOpener: return PutTag<kCommentOpener>();
+      case kStringOpener: return PutTag<kStringOpener>();
+      case kBraceOpener: return PutTag<kBraceOpener>();
+      case kOperatorOpener: return PutTag<kOperatorOpener>();
+      case kCloser: return PutTag<kCloser>();
+      default: return;
+    }
+  }
+  // The span opened by `opener` around `sceneText`, read as TextReadingAhead reads: most
+  // spans hold one character.
+  void Span(char opener, std::string_view sceneText, std::size_t readable) noexcept;
   void LineEnd() noexcept { Put(platform::kLineEnd); }
   // A run of line ends: the first put, then copied onto itself in doubling lengths.
   void LineEnds(std::size_t count) noexcept {
@@ -68,8 +97,17 @@ class PageTextWriter {
 
  private:
   void Put(std::string_view text) noexcept { dest_ = std::copy(text.begin(), text.end(), dest_); }
+  template <char kMark>
+  void PutTag() noexcept {
+    constexpr std::string_view kTag = modConstants::TagForMark(kMark);
+    std::memcpy(dest_, kTag.data(), kTag.size());
+    dest_ += kTag.size();
+  }
+  // Text, kept out of the callers that mostly need none of it.
+  [[gnu::noinline]] void TextOutOfLine(std::string_view sceneText) noexcept { Text(sceneText); }
 
   char* dest_;
+  const char* roomEnd_;
 };
 
 // Appends the page's lines from "</pre>" on.
@@ -145,6 +183,18 @@ inline char* WriteCharacter(std::string_view text, std::size_t& pos, char* dest)
 
 }  // namespace page_text_detail
 
+inline void PageTextWriter::Span(char opener, std::string_view sceneText,
+                                 std::size_t readable) noexcept {
+  Mark(opener);
+  if (sceneText.size() == 1) {
+    std::size_t pos = 0;
+    dest_ = page_text_detail::WriteCharacter(sceneText, pos, dest_);
+  } else {
+    TextReadingAhead(sceneText, readable);
+  }
+  Mark(modConstants::kCloser);
+}
+
 // Eight bytes at a time while they hold nothing to escape: most scene text is plain ASCII.
 // The position is kept in a local so that the stores cannot be taken to change it.
 inline void PageTextWriter::Text(std::string_view sceneText) noexcept {
@@ -168,6 +218,51 @@ inline void PageTextWriter::Text(std::string_view sceneText) noexcept {
   }
   while (pos < sceneText.size()) dest = WriteCharacter(sceneText, pos, dest);
   dest_ = dest;
+}
+
+#ifdef VELMORA_PAGE_TEXT_SSE2
+namespace page_text_detail {
+
+// The bytes among sixteen that are not plain ASCII text of the page, one bit a byte.
+inline unsigned BytesToEscape(__m128i bytes) noexcept {
+  const __m128i entities = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('&')),
+                                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('<'))),
+                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')));
+  // The high bit of each byte beyond ASCII marks it as the comparisons mark the others.
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(entities, bytes)));
+}
+
+}  // namespace page_text_detail
+#endif
+
+inline void PageTextWriter::TextReadingAhead(std::string_view sceneText,
+                                             std::size_t readable) noexcept {
+  std::size_t pos = 0;
+#ifdef VELMORA_PAGE_TEXT_SSE2
+  using namespace page_text_detail;
+  constexpr std::size_t kBlock = 16;
+  char* dest = dest_;
+  while (pos < sceneText.size() && readable - pos >= kBlock &&
+         roomEnd_ - dest >= static_cast<std::ptrdiff_t>(kBlock)) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sceneText.data() + pos));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), bytes);
+    const std::size_t kept = std::min(kBlock, sceneText.size() - pos);
+    const unsigned toEscape = BytesToEscape(bytes) & ((1u << kept) - 1);
+    if (toEscape != 0) {
+      const auto plain = static_cast<std::size_t>(std::countr_zero(toEscape));
+      dest += plain;
+      pos += plain;
+      break;
+    }
+    dest += kept;
+    pos += kept;
+  }
+  dest_ = dest;
+  if (pos == sceneText.size()) return;
+#else
+  (void)readable;
+#endif
+  TextOutOfLine(sceneText.substr(pos));
 }
 
 }  // namespace convert

@@ -165,6 +165,50 @@ TEST(LineAnchorsTest, EachLineBeginsWithItsAnchorWhereverThePiecesEnd) {
   EXPECT_TRUE(page.ends_with(anchor(12345) + "\r\n"));
 }
 
+// Page text written alone, as Text writes it.
+std::string TextAlone(std::string_view text) {
+  std::string out(text.size() * convert::PageTextWriter::kMostPerTextByte, '\0');
+  convert::PageTextWriter writer(out.data());
+  writer.Text(text);
+  out.resize(static_cast<std::size_t>(writer.End() - out.data()));
+  return out;
+}
+
+// Every stretch of each line, read ahead into the rest of the line and written into room of
+// just the most it can make, comes out as it does alone: what lies past the stretch is neither
+// escaped nor kept, and nothing is written past the room.
+TEST(PageWriterTest, TextReadAheadIntoItsLineComesOutAsAlone) {
+  const std::string lines[] = {
+      "translate <9.798998, -26.071945, 10.036171> rotate y*249 }",
+      "<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<&&&&&&&&&&&&&&&&&>>>>>>>>>>>>>>>>",
+      "abcdefghijklmn\xC3\xA9pqrstuvwxyzabcde\xE2\x86\x92ghijklmnopq\xF0\x9F\x98\x80z",
+      "a <b> c & d \xC2\x81 \"e\" f\xC5\x81g",
+  };
+  constexpr char kUntouched = '#';
+  constexpr std::size_t kFence = 64;
+  for (const std::string& line : lines) {
+    // A stretch begins and ends where a character does, as the highlighter's do.
+    auto isCharacterStart = [&](std::size_t pos) {
+      return pos == line.size() || (static_cast<unsigned char>(line[pos]) & 0xC0) != 0x80;
+    };
+    for (std::size_t begin = 0; begin <= line.size(); ++begin) {
+      for (std::size_t end = begin; end <= line.size(); ++end) {
+        if (!isCharacterStart(begin) || !isCharacterStart(end)) continue;
+        const std::string_view text = std::string_view(line).substr(begin, end - begin);
+        const std::size_t room = text.size() * convert::PageTextWriter::kMostPerTextByte;
+        std::string out(room + kFence, kUntouched);
+        convert::PageTextWriter writer(out.data(), out.data() + room);
+        writer.TextReadingAhead(text, line.size() - begin);
+        const auto size = static_cast<std::size_t>(writer.End() - out.data());
+        ASSERT_EQ(out.substr(0, size), TextAlone(text))
+            << line << " [" << begin << ", " << end << ")";
+        ASSERT_EQ(out.substr(room), std::string(kFence, kUntouched))
+            << line << " [" << begin << ", " << end << ")";
+      }
+    }
+  }
+}
+
 TEST(PageWriterTest, EmptyBufferGivesAnEmptyPre) {
   EXPECT_EQ(testsupport::PageLines(Page({}, "")).size(), 12u);
   std::vector<std::string> page = testsupport::PageLines(Page({}, "velmora.css"));

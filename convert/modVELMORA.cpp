@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <cstddef>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -47,6 +48,11 @@ class MarkOutput {
   }
   void Text(std::string_view text) { out_ = std::copy(text.begin(), text.end(), out_); }
   void Mark(char mark) { *out_++ = mark; }
+  void Span(char opener, std::string_view text) {
+    Mark(opener);
+    Text(text);
+    Mark(modConstants::kCloser);
+  }
   void EndLine(bool /*goesOn*/) {
     const auto written = static_cast<std::size_t>(out_ - lineStart_);
     assert(written <= room_);
@@ -72,7 +78,10 @@ class MarkOutput {
 // that goes on in the next batch gets no line end.
 class PageOutput {
  public:
-  explicit PageOutput(char* dest) : writer_(dest) {}
+  // The room for the page text runs from `dest` to `roomEnd`; the scene text that the lines
+  // lie in can be read up to `sceneEnd`.
+  PageOutput(char* dest, const char* roomEnd, const char* sceneEnd)
+      : writer_(dest, roomEnd), sceneEnd_(sceneEnd) {}
 
   // The most page text that `lineCount` lines of `bytes` in all can make.
   static std::size_t MostSizeOf(std::size_t bytes, std::size_t lineCount) {
@@ -84,8 +93,9 @@ class PageOutput {
   }
 
   void BeginLine(std::string_view /*line*/) {}
-  void Text(std::string_view text) { writer_.Text(text); }
+  void Text(std::string_view text) { writer_.TextReadingAhead(text, ReadableFrom(text)); }
   void Mark(char mark) { writer_.Mark(mark); }
+  void Span(char opener, std::string_view text) { writer_.Span(opener, text, ReadableFrom(text)); }
   void EndLine(bool goesOn) {
     if (!goesOn) writer_.LineEnd();
   }
@@ -93,7 +103,13 @@ class PageOutput {
   char* End() const { return writer_.End(); }
 
  private:
+  std::size_t ReadableFrom(std::string_view text) const {
+    const char* const end = std::max(sceneEnd_, text.data() + text.size(), std::less<>());
+    return static_cast<std::size_t>(end - text.data());
+  }
+
   convert::PageTextWriter writer_;
+  const char* sceneEnd_;
 };
 
 // The page text with links laid over the scene text: the text of a link between two marks
@@ -143,6 +159,12 @@ class LinkedPageOutput {
     }
   }
   void Mark(char mark) { writer_.Mark(mark); }
+  // A span's text goes through Text, where links may fall inside it.
+  void Span(char opener, std::string_view text) {
+    Mark(opener);
+    Text(text);
+    Mark(modConstants::kCloser);
+  }
   void EndLine(bool goesOn) {
     if (goesOn) return;
     writer_.LineEnd();
@@ -197,8 +219,10 @@ std::string_view WithoutSpaces(std::string_view word) {
 
 // The first byte of the word as it is looked up; a space while the word has nothing else.
 char LeadByteOf(std::string_view word) {
-  const std::string_view looked = WithoutSpaces(word);
-  return looked.empty() ? ' ' : looked.front();
+  for (const char byte : word) {
+    if (byte != ' ') return byte;
+  }
+  return ' ';
 }
 
 using Kind = HighlighterDefinition::Kind;
@@ -259,7 +283,7 @@ class LineHighlighter {
   void Put(char mark) { output_.Mark(mark); }
 
   void CopyUpTo(std::size_t pos) {
-    output_.Text(line_.substr(copied_, pos - copied_));
+    output_.Text(std::string_view(line_.data() + copied_, pos - copied_));
     copied_ = pos;
   }
 
@@ -398,9 +422,13 @@ class LineHighlighter {
     return end;
   }
 
-  void PutSpan(char opener, std::size_t begin, std::size_t end) {
-    PutAt(begin, opener);
-    PutAt(end, modConstants::kCloser);
+  // The span of the text from `begin` to `end`, written with its tags at once. Inline at each
+  // use, where the opener is known, so that its tag is copied at its known size.
+  [[gnu::always_inline]] void PutSpan(char opener, std::size_t begin, std::size_t end) {
+    assert(begin >= copied_);
+    CopyUpTo(begin);
+    output_.Span(opener, line_.substr(begin, end - begin));
+    copied_ = end;
     wordBegin_ = end;
   }
 
@@ -409,8 +437,7 @@ class LineHighlighter {
   [[gnu::noinline]] void EndWord(std::size_t end) {
     const std::string_view word = line_.substr(wordBegin_, end - wordBegin_);
     if (definition_.IsKeyword(WithoutSpaces(word))) {
-      PutAt(wordBegin_, modConstants::kKeywordOpener);
-      PutAt(end, modConstants::kCloser);
+      PutSpan(modConstants::kKeywordOpener, wordBegin_, end);
     }
     wordBegin_ = end;
   }
@@ -431,6 +458,14 @@ class LineHighlighter {
 std::size_t EmptyLinesFrom(const convert::LineBuffer& scene, std::size_t first) {
   const std::size_t whole = scene.size() - (scene.LastLineGoesOn() ? 1 : 0);
   return scene.CountEmptyLines(first, whole);
+}
+
+// Where the last line of `scene` ends. As the lines all lie in one text, every byte from a
+// line's begin up to there, or up to its own end, may be read.
+const char* SceneTextEnd(const convert::LineBuffer& scene) {
+  if (scene.empty()) return nullptr;
+  const std::string_view last = scene[scene.size() - 1];
+  return last.data() + last.size();
 }
 
 // Highlights the lines of `scene` into `output`, from what `open` says is open at the start
@@ -501,7 +536,7 @@ std::size_t PageTextBound(const convert::LineBuffer& scene) {
 
 WrittenPageLines WritePageLines(const HighlighterDefinition& definition,
                                 const convert::LineBuffer& scene, OpenSpans open, char* dest) {
-  PageOutput output(dest);
+  PageOutput output(dest, dest + PageTextBound(scene), SceneTextEnd(scene));
   open = HighlightInto(definition, scene, open, output);
   return {open, output.End()};
 }
