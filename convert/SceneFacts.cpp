@@ -232,8 +232,12 @@ class Tokenizer {
       if (c == ' ' || c == '\t') {
         ++i;
       } else if (idle && ((c >= '0' && c <= '9') || c == '.')) {
-        // A number (or a member) takes the name bytes after it, as Byte's does.
-        while (i < text.size() && (IsNameByte(text[i]) || text[i] == '.')) ++i;
+        // A number (or a member) takes the name bytes after it, as Byte's does; one that
+        // reaches the piece's end is left to Byte, as the next piece may go on with it.
+        std::size_t end = i;
+        while (end < text.size() && (IsNameByte(text[end]) || text[end] == '.')) ++end;
+        if (end == text.size()) break;
+        i = end;
       } else if (idle && IsIdleOperator(c)) {
         ++i;
       } else {
