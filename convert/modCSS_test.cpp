@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <map>
 #include <numbers>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Error.h"
@@ -196,9 +196,19 @@ class SiteStyleSheet {
     for (std::string line; std::getline(lines, line);) {
       if (!line.starts_with(selector + " ")) continue;
       if (line.find_first_not_of(' ', selector.size()) != line.find('{')) continue;
-      std::smatch match;
-      const std::regex value("[{;\\s]" + property + ":\\s*#?([^;}]+?)\\s*[;}]");
-      if (std::regex_search(line, match, value)) return match[1];
+      const std::string name = property + ":";
+      for (std::size_t at = line.find(name); at != std::string::npos;
+           at = line.find(name, at + 1)) {
+        if (at == 0 || std::string_view("{; \t").find(line[at - 1]) == std::string_view::npos)
+          continue;
+        std::size_t begin = line.find_first_not_of(" \t", at + name.size());
+        if (begin != std::string::npos && line[begin] == '#') ++begin;
+        const std::size_t end = line.find_first_of(";}", begin);
+        if (end == std::string::npos || end == begin) continue;
+        std::string value = line.substr(begin, end - begin);
+        value.erase(value.find_last_not_of(" \t") + 1);
+        return value;
+      }
     }
     return {};
   }

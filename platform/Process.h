@@ -31,8 +31,10 @@ class LineErasingEscape {
 
  private:
   bool works_ = false;
+#ifdef _WIN32
   void* switchedConsole_ = nullptr;  // a console whose mode was changed, to be given back
   unsigned long modeBefore_ = 0;
+#endif
 };
 
 }  // namespace platform
