@@ -80,14 +80,6 @@ bool IsControlByte(unsigned char byte) {
   return (byte < 0x20 && byte != '\r' && byte != '\n') || byte == 0x7F;
 }
 
-// Appends `byte` as "%XX", which a browser resolves to the same byte.
-void AppendPercentEncoded(std::string& out, unsigned char byte) {
-  constexpr std::string_view kHexDigits = "0123456789ABCDEF";
-  out.push_back('%');
-  out.push_back(kHexDigits[byte >> 4]);
-  out.push_back(kHexDigits[byte & 0xF]);
-}
-
 // Appends the character beyond ASCII at `pos` as page text, or the byte there percent-encoded
 // when it begins no UTF-8 character, and steps past it.
 void AppendReferenceCharacter(std::string& out, std::string_view text, std::size_t& pos) {
@@ -131,6 +123,13 @@ void AppendLines(std::string& out, std::span<const std::string_view> lines) {
 }
 
 }  // namespace
+
+void AppendPercentEncoded(std::string& out, unsigned char byte) {
+  constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+  out.push_back('%');
+  out.push_back(kHexDigits[byte >> 4]);
+  out.push_back(kHexDigits[byte & 0xF]);
+}
 
 char* page_text_detail::WriteCodePoint(std::string_view text, std::size_t& pos,
                                        char* dest) noexcept {

@@ -113,6 +113,9 @@ class PageTextWriter {
 // Appends the page's lines from "</pre>" on.
 void AppendPageTail(std::string& out);
 
+// Appends `byte` as "%XX", which a browser resolves to the same byte.
+void AppendPercentEncoded(std::string& out, unsigned char byte);
+
 // Appends `text` as page text as the title is: escaped as in an attribute value, so that it
 // keeps to its line, and encoded for the page's code page.
 void AppendEscapedText(std::string& out, std::string_view text);

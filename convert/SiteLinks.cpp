@@ -6,6 +6,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "convert/PageWriter.h"
 #include "platform/Error.h"
 #include "platform/Path.h"
 
@@ -21,16 +22,13 @@ bool IsPlainInHref(unsigned char byte) {
 }
 
 std::string PercentEncoded(std::string_view text) {
-  constexpr std::string_view kHexDigits = "0123456789ABCDEF";
   std::string encoded;
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (IsPlainInHref(byte)) {
       encoded.push_back(c);
     } else {
-      encoded.push_back('%');
-      encoded.push_back(kHexDigits[byte >> 4]);
-      encoded.push_back(kHexDigits[byte & 0xF]);
+      AppendPercentEncoded(encoded, byte);
     }
   }
   return encoded;
