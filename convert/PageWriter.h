@@ -81,6 +81,9 @@ class PageTextWriter {
   // The span opened by `opener` around `sceneText`, read as TextReadingAhead reads: most
   // spans hold one character.
   void Span(char opener, std::string_view sceneText, std::size_t readable) noexcept;
+  // The span of the operator or brace `byte` ("{" and "}" are braces): most spans of a scene,
+  // written whole from a table where it is ASCII and the room reaches.
+  void OperatorOrBraceSpan(char byte) noexcept;
   void LineEnd() noexcept { Put(platform::kLineEnd); }
   // A run of line ends: the first put, then copied onto itself in doubling lengths.
   void LineEnds(std::size_t count) noexcept {
@@ -186,7 +189,55 @@ inline char* WriteCharacter(std::string_view text, std::size_t& pos, char* dest)
 
 }  // namespace page_text_detail
 
-inline void PageTextWriter::Span(char opener, std::string_view sceneText,
+namespace page_text_detail {
+
+// A span around one ASCII byte, whole: its opening tag, the byte's page text and the closing
+// tag, in room of a size that copies at once.
+inline constexpr std::size_t kWholeSpanRoom = 48;
+struct WholeSpan {
+  std::array<char, kWholeSpanRoom> text{};
+  std::size_t size = 0;
+};
+
+// The span of each ASCII byte, whole, as a plain operator's or, for "{" and "}", a brace's.
+inline constexpr std::array<WholeSpan, 0x80> kOperatorOrBraceSpans = [] {
+  std::array<WholeSpan, 0x80> spans{};
+  for (std::size_t byte = 0; byte < spans.size(); ++byte) {
+    WholeSpan& span = spans[byte];
+    auto put = [&](std::string_view text) {
+      for (const char c : text) span.text[span.size++] = c;
+    };
+    const bool brace = byte == '{' || byte == '}';
+    put(modConstants::TagForMark(brace ? modConstants::kBraceOpener
+                                       : modConstants::kOperatorOpener));
+    switch (byte) {
+      case '&': put("&amp;"); break;
+      case '<': put("&lt;"); break;
+      case '>': put("&gt;"); break;
+      default: span.text[span.size++] = static_cast<char>(byte);
+    }
+    put(modConstants::TagForMark(modConstants::kCloser));
+  }
+  return spans;
+}();
+
+}  // namespace page_text_detail
+
+inline void PageTextWriter::OperatorOrBraceSpan(char byte) noexcept {
+  if (static_cast<unsigned char>(byte) < 0x80 &&
+      roomEnd_ - dest_ >= static_cast<std::ptrdiff_t>(page_text_detail::kWholeSpanRoom)) {
+    const page_text_detail::WholeSpan& span =
+        page_text_detail::kOperatorOrBraceSpans[static_cast<unsigned char>(byte)];
+    std::memcpy(dest_, span.text.data(), span.text.size());
+    dest_ += span.size;
+    return;
+  }
+  const bool brace = byte == '{' || byte == '}';
+  Span(brace ? modConstants::kBraceOpener : modConstants::kOperatorOpener,
+       std::string_view(&byte, 1), 1);
+}
+
+[[gnu::always_inline]] inline void PageTextWriter::Span(char opener, std::string_view sceneText,
                                  std::size_t readable) noexcept {
   Mark(opener);
   if (sceneText.size() == 1) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <functional>
@@ -53,6 +54,7 @@ class MarkOutput {
     Text(text);
     Mark(modConstants::kCloser);
   }
+  void OperatorOrBraceSpan(char opener, std::string_view text) { Span(opener, text); }
   void EndLine(bool /*goesOn*/) {
     const auto written = static_cast<std::size_t>(out_ - lineStart_);
     assert(written <= room_);
@@ -96,6 +98,10 @@ class PageOutput {
   void Text(std::string_view text) { writer_.TextReadingAhead(text, ReadableFrom(text)); }
   void Mark(char mark) { writer_.Mark(mark); }
   void Span(char opener, std::string_view text) { writer_.Span(opener, text, ReadableFrom(text)); }
+  // The writer knows the span by its byte.
+  void OperatorOrBraceSpan(char /*opener*/, std::string_view text) {
+    writer_.OperatorOrBraceSpan(text[0]);
+  }
   void EndLine(bool goesOn) {
     if (!goesOn) writer_.LineEnd();
   }
@@ -165,6 +171,7 @@ class LinkedPageOutput {
     Text(text);
     Mark(modConstants::kCloser);
   }
+  void OperatorOrBraceSpan(char opener, std::string_view text) { Span(opener, text); }
   void EndLine(bool goesOn) {
     if (goesOn) return;
     writer_.LineEnd();
@@ -225,6 +232,69 @@ char LeadByteOf(std::string_view word) {
   return ' ';
 }
 
+// The word loop takes a line this many bytes at a time.
+constexpr std::size_t kBlockSize = convert::ClassMasks::kBlockSize;
+
+// What the word loop meets in a block of a line, bit i for its byte i, up to the first byte
+// it cannot pass (`passable`): spans of their own (operators and braces), the last byte of
+// each word, the first of each word, and the last bytes of the words that may be keywords;
+// and whether the word still pending after the block may be one.
+struct WordBlock {
+  std::uint64_t spans;
+  std::uint64_t wordEnds;
+  std::uint64_t wordStarts;
+  std::uint64_t keywordCandidates;
+  bool pendingMayBeKeyword;
+  std::size_t passable;
+};
+
+// The block of `inLine` bytes (1 to kBlockSize) sorted into `masks`, the byte after it having
+// `nextFlags` (the line end ends a word).
+[[gnu::always_inline]] inline WordBlock WordBlockOf(const convert::ClassMasks& masks,
+                                                    std::size_t inLine, unsigned nextFlags,
+                                                    bool wordStartsHere,
+                                                    bool pendingMayBeKeyword) {
+  using Definition = HighlighterDefinition;
+  const std::uint64_t inBlock = ~std::uint64_t{0} >> (kBlockSize - inLine);
+  const auto ofClass = [&](Definition::WordLoopClass k) { return masks.ofClass[k] & inBlock; };
+  const std::uint64_t wordOnly = ofClass(Definition::kWordOnlyClass);
+  const std::uint64_t spanBytes =
+      ofClass(Definition::kPlainOperatorClass) | ofClass(Definition::kBraceClass);
+  const std::uint64_t keywordStarts = ofClass(Definition::kStartsKeywordClass);
+  const auto passable = static_cast<std::size_t>(std::countr_one(wordOnly | spanBytes));
+  const std::uint64_t passed = passable == kBlockSize ? ~std::uint64_t{0}
+                                                      : (std::uint64_t{1} << passable) - 1;
+  const std::uint64_t lastBit = std::uint64_t{1} << (inLine - 1);
+  // The bytes that the next one ends a word at; for the last, the byte after the block.
+  const std::uint64_t endsNext = (ofClass(Definition::kEndsWordClass) >> 1) |
+                                 ((nextFlags & Definition::kEndsWord) != 0 ? lastBit : 0);
+  WordBlock block{};
+  block.passable = passable;
+  block.spans = spanBytes & passed;
+  block.wordEnds = wordOnly & endsNext & passed;
+  // Each word starts after the span or word end before it and runs up to the next: a word
+  // end, or a span that drops it.
+  const std::uint64_t bounds = block.spans | block.wordEnds;
+  block.wordStarts = (bounds << 1) | (wordStartsHere ? 1 : 0);
+  // A word is looked up without a space it starts with: then its next byte leads it.
+  const std::uint64_t spaceLed = ofClass(Definition::kSpaceClass) & ~block.wordEnds;
+  const std::uint64_t keywordStartsNext =
+      (keywordStarts >> 1) | ((nextFlags & Definition::kStartsKeyword) != 0 ? lastBit : 0);
+  const std::uint64_t leadMayBeKeyword =
+      block.wordStarts & ((keywordStarts & ~spaceLed) | (keywordStartsNext & spaceLed));
+  // Subtracting a bit at the start of each such word borrows up to the bound that ends it
+  // and clears that bound alone; the word pending in front of the block counts as starting
+  // at its first byte.
+  const std::uint64_t startsToLookUp =
+      leadMayBeKeyword | (!wordStartsHere && pendingMayBeKeyword ? 1 : 0);
+  block.keywordCandidates = block.wordEnds & ~(bounds - startsToLookUp);
+  block.pendingMayBeKeyword =
+      block.wordStarts != 0
+          ? ((leadMayBeKeyword >> (63 - std::countl_zero(block.wordStarts))) & 1) != 0
+          : pendingMayBeKeyword;
+  return block;
+}
+
 using Kind = HighlighterDefinition::Kind;
 
 // Rewrites one line into `output`: the scene line with marks slipped in, each at or after
@@ -234,9 +304,16 @@ template <typename Output>
 class LineHighlighter {
  public:
   // `next` is the byte the line's next part starts with, for a part that goes on.
+  // Bytes of the scene text may be read up to `readableEnd`, which is at or past the line's end.
   LineHighlighter(std::string_view line, char next, OpenSpans open,
-                  const HighlighterDefinition& definition, Output& output)
-      : line_(line), next_(next), open_(open), definition_(definition), output_(output) {}
+                  const HighlighterDefinition& definition, const char* readableEnd,
+                  Output& output)
+      : line_(line),
+        next_(next),
+        open_(open),
+        definition_(definition),
+        readableEnd_(readableEnd),
+        output_(output) {}
 
   // The line starts with a word that a comment opener ends past the line's part at hand:
   // outside strings and comments, the comment opens in front of it, as "//" or as "/*".
@@ -308,65 +385,75 @@ class LineHighlighter {
     return pos;
   }
 
-  // Passes the word-only characters and plain operators from `pos` on: most characters of a
-  // scene. Safe without the full steps because no quote, comment or brace step can act on
-  // them (Kind). A word-only character ends the word when a delimiter follows it; as every
-  // digit is one, whether a word ends is hard to foresee, so the loop keeps that out of its
-  // branches: it forms and looks up only a word that starts as some keyword does. The line,
-  // the flags and the pending word are kept in locals, which the page text written between
-  // them cannot be taken to change; each byte's flags are looked up once.
+  // Passes the word-only characters, plain operators and braces from `pos` on: most
+  // characters of a scene. Safe without the full steps because no quote or comment step acts
+  // on them outside strings and comments (Kind), and a brace is only ever its span there. A
+  // word-only character ends the word when a delimiter follows it; as every digit is one, a
+  // scene is mostly short words, so the loop takes the line a block of bytes at a time, sorted
+  // into masks, and visits only the operators, the braces and the ends of the words that
+  // start as some keyword does.
   std::size_t PassWordsAndPlainOperators(std::size_t pos) {
-    using Definition = HighlighterDefinition;
-    const char* const text = line_.data();
     const std::size_t size = line_.size();
-    const std::array<unsigned char, 256>& flags = definition_.WordLoopFlags();
-    auto flagsAt = [&](std::size_t at) -> unsigned {
-      return at < size ? flags[static_cast<unsigned char>(text[at])]
-                       : unsigned{Definition::kEndsWord};
-    };
-    // With no word pending, a run of word-only delimiters that no keyword starts with (digits,
-    // spaces) is passed as a whole: each but the last is a word of its own, and no keyword.
-    constexpr unsigned kLoneDelimiter = Definition::kWordOnly | Definition::kEndsWord;
-    auto passLoneDelimiters = [&](unsigned at) {
-      while (at == kLoneDelimiter) {
-        const unsigned next = flagsAt(pos + 1);
-        if ((next & Definition::kEndsWord) == 0) break;
-        ++pos;
-        at = next;
-      }
-      return at;
-    };
     std::size_t wordBegin = wordBegin_;
-    char leadByte = LeadByteOf(line_.substr(wordBegin, pos - wordBegin));
-    unsigned at = flagsAt(pos);
-    while ((at & (Definition::kWordOnly | Definition::kPlainOperator)) != 0) {
-      if ((at & Definition::kWordOnly) == 0) {
-        wordBegin_ = wordBegin;
-        PutSpan(modConstants::kOperatorOpener, pos, pos + 1);
-        at = passLoneDelimiters(flagsAt(++pos));
-        wordBegin = pos;
-        leadByte = ' ';
-        continue;
+    bool pendingMayBeKeyword = PendingWordMayBeKeyword(pos);
+    for (std::size_t blockStart = pos;; blockStart += kBlockSize) {
+      const std::size_t inLine = std::min(kBlockSize, size - blockStart);
+      const WordBlock block = WordBlockAt(blockStart, inLine, wordBegin == blockStart,
+                                          pendingMayBeKeyword);
+      for (std::uint64_t events = block.spans | block.keywordCandidates; events != 0;
+           events &= events - 1) {
+        const auto bit = static_cast<unsigned>(std::countr_zero(events));
+        const std::size_t at = blockStart + bit;
+        if ((block.spans >> bit) & 1) {
+          PutOperatorOrBraceSpan(at);
+        } else {
+          const std::uint64_t startsUpToHere = block.wordStarts & (~std::uint64_t{0} >> (63 - bit));
+          wordBegin_ = startsUpToHere != 0 ? blockStart + 63 - std::countl_zero(startsUpToHere)
+                                           : wordBegin;
+          EndWord(at + 1);
+        }
       }
-      if (leadByte == ' ') leadByte = text[pos];
-      at = flagsAt(++pos);
-      // A run of word-only bytes that end no word: the word goes on past them.
-      if ((at & Definition::kLengthensWord) != 0) {
-        if (leadByte == ' ') leadByte = text[pos];
-        do at = flagsAt(++pos);
-        while ((at & Definition::kLengthensWord) != 0);
+      const std::uint64_t wordBounds = block.spans | block.wordEnds;
+      if (wordBounds != 0) wordBegin = blockStart + kBlockSize - std::countl_zero(wordBounds);
+      pendingMayBeKeyword = block.pendingMayBeKeyword;
+      if (block.passable < inLine || blockStart + inLine == size) {
+        pos = blockStart + block.passable;
+        break;
       }
-      const bool wordEnds = (at & Definition::kEndsWord) != 0;
-      if (wordEnds && (flags[static_cast<unsigned char>(leadByte)] & Definition::kStartsKeyword)) {
-        wordBegin_ = wordBegin;
-        EndWord(pos);
-      }
-      if (wordEnds) at = passLoneDelimiters(at);
-      wordBegin = wordEnds ? pos : wordBegin;
-      leadByte = wordEnds ? ' ' : leadByte;
     }
     wordBegin_ = wordBegin;
     return pos;
+  }
+
+  // Whether the word pending in front of `pos` starts as some keyword does: by its first byte
+  // but spaces, or when it is all spaces, by the byte at `pos`, which goes on with it.
+  bool PendingWordMayBeKeyword(std::size_t pos) const {
+    char lead = LeadByteOf(line_.substr(wordBegin_, pos - wordBegin_));
+    if (lead == ' ') lead = line_[pos];
+    return (definition_.WordLoopFlags()[static_cast<unsigned char>(lead)] &
+            HighlighterDefinition::kStartsKeyword) != 0;
+  }
+
+  // The word loop's view of the `inLine` bytes of the line from `blockStart` on (at most a
+  // block): `wordStartsHere` when no word is pending in front of them, `pendingMayBeKeyword`
+  // for the one that is.
+  [[gnu::always_inline]] WordBlock WordBlockAt(std::size_t blockStart, std::size_t inLine, bool wordStartsHere,
+                        bool pendingMayBeKeyword) const {
+    using Definition = HighlighterDefinition;
+    const char* const bytes = line_.data() + blockStart;
+    convert::ClassMasks masks;
+    if (readableEnd_ - bytes >= static_cast<std::ptrdiff_t>(kBlockSize)) {
+      masks = definition_.Classifier().Classify(bytes);
+    } else {
+      std::array<char, kBlockSize> copy{};
+      std::copy_n(bytes, inLine, copy.begin());
+      masks = definition_.Classifier().Classify(copy.data());
+    }
+    const std::size_t next = blockStart + inLine;
+    const unsigned nextFlags = next < line_.size()
+                                   ? definition_.WordLoopFlags()[static_cast<unsigned char>(line_[next])]
+                                   : unsigned{Definition::kEndsWord};
+    return WordBlockOf(masks, inLine, nextFlags, wordStartsHere, pendingMayBeKeyword);
   }
 
   // The steps for the character starting at `begin`; returns where it ends.
@@ -407,12 +494,10 @@ class LineHighlighter {
       begin = end;
     }
     const std::string_view strChar = line_.substr(begin, end - begin);
-    // Then the first that applies: text of a string or comment, a brace, an operator, or a
-    // character of the pending word.
+    // Then the first that applies: text of a string or comment, an operator, or a character
+    // of the pending word (the word loop has taken every brace outside strings and comments).
     if (InStringOrComment()) {
       wordBegin_ = end;
-    } else if (strChar == "{" || strChar == "}") {
-      PutSpan(modConstants::kBraceOpener, begin, end);
     } else if (definition_.IsOperator(strChar)) {
       PutSpan(modConstants::kOperatorOpener, begin, end);
     } else if (IsDelimiterAt(line_, end)) {
@@ -432,6 +517,18 @@ class LineHighlighter {
     wordBegin_ = end;
   }
 
+  // The one-byte span of the operator or brace at `at`, outside strings and comments.
+  void PutOperatorOrBraceSpan(std::size_t at) {
+    assert(at >= copied_);
+    CopyUpTo(at);
+    const char byte = line_[at];
+    const char opener = byte == '{' || byte == '}' ? modConstants::kBraceOpener
+                                                   : modConstants::kOperatorOpener;
+    output_.OperatorOrBraceSpan(opener, line_.substr(at, 1));
+    copied_ = at + 1;
+    wordBegin_ = at + 1;
+  }
+
   // The pending word, the stretch up to `end`, is complete: a keyword gets its span. Kept out
   // of the word loop, so that the loop's locals stay in registers across it.
   [[gnu::noinline]] void EndWord(std::size_t end) {
@@ -446,6 +543,7 @@ class LineHighlighter {
   char next_;
   OpenSpans open_;
   const HighlighterDefinition& definition_;
+  const char* readableEnd_;
   Output& output_;
   // The line is written out up to here.
   std::size_t copied_ = 0;
@@ -483,7 +581,7 @@ OpenSpans HighlightInto(const HighlighterDefinition& definition, const convert::
     }
     output.BeginLine(scene[i]);
     LineHighlighter<Output> highlighter(scene[i], goesOn ? scene.NextByte() : '\0', open,
-                                        definition, output);
+                                        definition, SceneTextEnd(scene), output);
     if (i == 0 && scene.CommentInFront() != '\0') {
       highlighter.OpenCommentInFront(scene.CommentInFront());
     }
@@ -504,13 +602,15 @@ HighlighterDefinition::HighlighterDefinition(const wordlists::WordLists& lists) 
     if (!anEarlierStepMayAct) kinds_[c] = isOperator_[c] ? Kind::PlainOperator : Kind::WordOnly;
   }
   for (std::size_t c = 0; c < wordLoopFlags_.size(); ++c) {
-    const bool delimiter = kIsDelimiterByte[c];
-    unsigned flags = delimiter ? kEndsWord : 0;
-    if (kinds_[c] == Kind::WordOnly) flags |= delimiter ? kWordOnly : kWordOnly | kLengthensWord;
+    unsigned flags = kIsDelimiterByte[c] ? kEndsWord : 0;
+    if (kinds_[c] == Kind::WordOnly) flags |= kWordOnly;
     if (kinds_[c] == Kind::PlainOperator) flags |= kPlainOperator;
     if (lists.CanStartKeyword(static_cast<char>(c))) flags |= kStartsKeyword;
+    if (c == '{' || c == '}') flags |= kBrace;
+    if (c == ' ') flags |= kSpace;
     wordLoopFlags_[c] = static_cast<unsigned char>(flags);
   }
+  classifier_ = convert::ByteClassifier(wordLoopFlags_);
   emptyTextIsOperator_ = lists.IsOperator({});
   operatorBeyondAscii_ = std::ranges::any_of(lists.strOperators(), [](const std::string& entry) {
     return !entry.empty() && ByteOf(entry[0]) >= kAscii;

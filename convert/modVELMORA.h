@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "convert/ByteClasses.h"
 #include "convert/LineBuffer.h"
 #include "convert/PageLayout.h"
 #include "wordlists/WordLists.h"
@@ -72,15 +73,25 @@ class HighlighterDefinition {
   Kind KindOf(char byte) const { return kinds_[ByteOf(byte)]; }
 
   // What the word loop needs to know of a byte, in one lookup: WordLoopFlags()[byte] holds
-  // these flags.
+  // these flags, and Classifier() sorts the ASCII bytes of a block by them, a mask a flag.
   enum WordLoopFlag : unsigned char {
     kWordOnly = 1,        // Kind::WordOnly
     kPlainOperator = 2,   // Kind::PlainOperator
     kEndsWord = 4,        // it ends the word in front of it; so does the line end
     kStartsKeyword = 8,   // some keyword starts with it
-    kLengthensWord = 16,  // word-only and no delimiter: the word goes on past it
+    kBrace = 16,          // "{" or "}", a span of its own outside strings and comments
+    kSpace = 32,          // " ", which a word may start with but is looked up without
+  };
+  enum WordLoopClass : unsigned char {
+    kWordOnlyClass,
+    kPlainOperatorClass,
+    kEndsWordClass,
+    kStartsKeywordClass,
+    kBraceClass,
+    kSpaceClass,
   };
   const std::array<unsigned char, 256>& WordLoopFlags() const { return wordLoopFlags_; }
+  const convert::ByteClassifier& Classifier() const { return classifier_; }
 
  private:
   static constexpr std::size_t kAscii = 128;
@@ -90,6 +101,7 @@ class HighlighterDefinition {
   std::array<bool, kAscii> isOperator_{};
   std::array<Kind, 256> kinds_{};
   std::array<unsigned char, 256> wordLoopFlags_{};
+  convert::ByteClassifier classifier_;
   bool emptyTextIsOperator_ = false;
   // Whether a character beyond ASCII can be an operator at all: mostly none is.
   bool operatorBeyondAscii_ = false;
