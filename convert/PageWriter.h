@@ -296,6 +296,17 @@ inline void PageTextWriter::TextReadingAhead(std::string_view sceneText,
   using namespace page_text_detail;
   constexpr std::size_t kBlock = 16;
   char* dest = dest_;
+  // Most stretches between two spans are short or empty: one block and no loop, whose
+  // varying count of rounds the processor would mispredict.
+  if (sceneText.size() <= kBlock && readable >= kBlock &&
+      roomEnd_ - dest >= static_cast<std::ptrdiff_t>(kBlock)) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sceneText.data()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), bytes);
+    if ((BytesToEscape(bytes) & ((1u << sceneText.size()) - 1)) == 0) {
+      dest_ = dest + sceneText.size();
+      return;
+    }
+  }
   while (pos < sceneText.size() && readable - pos >= kBlock &&
          roomEnd_ - dest >= static_cast<std::ptrdiff_t>(kBlock)) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sceneText.data() + pos));

@@ -9,6 +9,11 @@
 #include <new>
 #include <string>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VELMORA_FIND_SSE2 1
+#endif
+
 #include "convert/PageWriter.h"
 #include "convert/modConstants.h"
 #include "platform/Error.h"
@@ -232,6 +237,23 @@ char LeadByteOf(std::string_view word) {
   return ' ';
 }
 
+// Where the first quote or "*" of `text` from `pos` on lies; its size when there is none.
+// Sixteen bytes at a time where the processor can.
+std::size_t FindQuoteOrStar(std::string_view text, std::size_t pos) {
+#ifdef VELMORA_FIND_SSE2
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i star = _mm_set1_epi8('*');
+  for (; pos + 16 <= text.size(); pos += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
+    const auto found = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, star))));
+    if (found != 0) return pos + static_cast<std::size_t>(std::countr_zero(found));
+  }
+#endif
+  while (pos < text.size() && text[pos] != '"' && text[pos] != '*') ++pos;
+  return pos;
+}
+
 // The word loop takes a line this many bytes at a time.
 constexpr std::size_t kBlockSize = convert::ClassMasks::kBlockSize;
 
@@ -357,10 +379,16 @@ class LineHighlighter {
     return end;
   }
 
+  // The line's bytes from `begin` up to `end`, which lie inside it.
+  std::string_view Stretch(std::size_t begin, std::size_t end) const {
+    assert(begin <= end && end <= line_.size());
+    return {line_.data() + begin, end - begin};
+  }
+
   void Put(char mark) { output_.Mark(mark); }
 
   void CopyUpTo(std::size_t pos) {
-    output_.Text(std::string_view(line_.data() + copied_, pos - copied_));
+    output_.Text(Stretch(copied_, pos));
     copied_ = pos;
   }
 
@@ -375,9 +403,7 @@ class LineHighlighter {
   // alone is sought by the library's search, which looks at many bytes at a time.
   std::size_t PassStringOrCommentText(std::size_t pos) {
     if (open_.blnInBlockComment) {
-      const char* const text = line_.data();
-      const std::size_t size = line_.size();
-      while (pos < size && text[pos] != '"' && text[pos] != '*') ++pos;
+      pos = FindQuoteOrStar(line_, pos);
     } else {
       pos = std::min(line_.find('"', pos), line_.size());
     }
@@ -428,7 +454,7 @@ class LineHighlighter {
   // Whether the word pending in front of `pos` starts as some keyword does: by its first byte
   // but spaces, or when it is all spaces, by the byte at `pos`, which goes on with it.
   bool PendingWordMayBeKeyword(std::size_t pos) const {
-    char lead = LeadByteOf(line_.substr(wordBegin_, pos - wordBegin_));
+    char lead = LeadByteOf(Stretch(wordBegin_, pos));
     if (lead == ' ') lead = line_[pos];
     return (definition_.WordLoopFlags()[static_cast<unsigned char>(lead)] &
             HighlighterDefinition::kStartsKeyword) != 0;
@@ -512,7 +538,7 @@ class LineHighlighter {
   [[gnu::always_inline]] void PutSpan(char opener, std::size_t begin, std::size_t end) {
     assert(begin >= copied_);
     CopyUpTo(begin);
-    output_.Span(opener, line_.substr(begin, end - begin));
+    output_.Span(opener, Stretch(begin, end));
     copied_ = end;
     wordBegin_ = end;
   }
@@ -524,7 +550,7 @@ class LineHighlighter {
     const char byte = line_[at];
     const char opener = byte == '{' || byte == '}' ? modConstants::kBraceOpener
                                                    : modConstants::kOperatorOpener;
-    output_.OperatorOrBraceSpan(opener, line_.substr(at, 1));
+    output_.OperatorOrBraceSpan(opener, Stretch(at, at + 1));
     copied_ = at + 1;
     wordBegin_ = at + 1;
   }
@@ -532,8 +558,11 @@ class LineHighlighter {
   // The pending word, the stretch up to `end`, is complete: a keyword gets its span. Kept out
   // of the word loop, so that the loop's locals stay in registers across it.
   [[gnu::noinline]] void EndWord(std::size_t end) {
-    const std::string_view word = line_.substr(wordBegin_, end - wordBegin_);
-    if (definition_.IsKeyword(WithoutSpaces(word))) {
+    assert(end > wordBegin_);
+    // A word starts with one space at most where the word loop finds it, with one or none
+    // about as often: that space is passed without a branch, any more by WithoutSpaces.
+    const std::size_t afterSpace = wordBegin_ + (line_[wordBegin_] == ' ' ? 1 : 0);
+    if (definition_.IsKeyword(WithoutSpaces(Stretch(afterSpace, end)))) {
       PutSpan(modConstants::kKeywordOpener, wordBegin_, end);
     }
     wordBegin_ = end;
