@@ -558,10 +558,11 @@ class LineHighlighter {
   // The pending word, the stretch up to `end`, is complete: a keyword gets its span. Kept out
   // of the word loop, so that the loop's locals stay in registers across it.
   [[gnu::noinline]] void EndWord(std::size_t end) {
-    assert(end > wordBegin_);
     // A word starts with one space at most where the word loop finds it, with one or none
-    // about as often: that space is passed without a branch, any more by WithoutSpaces.
-    const std::size_t afterSpace = wordBegin_ + (line_[wordBegin_] == ' ' ? 1 : 0);
+    // about as often: that space is passed without a branch, any more by WithoutSpaces. (The
+    // word is empty after a closer that used up its character.)
+    const bool spaceLed = end > wordBegin_ && line_[wordBegin_] == ' ';
+    const std::size_t afterSpace = wordBegin_ + (spaceLed ? 1 : 0);
     if (definition_.IsKeyword(WithoutSpaces(Stretch(afterSpace, end)))) {
       PutSpan(modConstants::kKeywordOpener, wordBegin_, end);
     }
