@@ -107,7 +107,12 @@ class PageTextWriter {
     dest_ += kTag.size();
   }
   // Text, kept out of the callers that mostly need none of it.
-  [[gnu::noinline]] void TextOutOfLine(std::string_view sceneText) noexcept { Text(sceneText); }
+  // Static, so that no writer's address leaves the caller, who keeps its position in a register.
+  [[gnu::noinline]] static char* TextOutOfLine(std::string_view sceneText, char* dest) noexcept {
+    PageTextWriter writer(dest);
+    writer.Text(sceneText);
+    return writer.End();
+  }
 
   char* dest_;
   const char* roomEnd_;
@@ -327,7 +332,7 @@ inline void PageTextWriter::TextReadingAhead(std::string_view sceneText,
 #else
   (void)readable;
 #endif
-  TextOutOfLine(sceneText.substr(pos));
+  dest_ = TextOutOfLine(sceneText.substr(pos), dest_);
 }
 
 }  // namespace convert

@@ -418,7 +418,9 @@ class LineHighlighter {
   // scene is mostly short words, so the loop takes the line a block of bytes at a time, sorted
   // into masks, and visits only the operators, the braces and the ends of the words that
   // start as some keyword does.
-  std::size_t PassWordsAndPlainOperators(std::size_t pos) {
+  // Inline where it is used, as every step of a line is: no call takes the highlighter's or
+  // the output's address, so the place in the page text stays in a register.
+  [[gnu::always_inline]] std::size_t PassWordsAndPlainOperators(std::size_t pos) {
     const std::size_t size = line_.size();
     std::size_t wordBegin = wordBegin_;
     bool pendingMayBeKeyword = PendingWordMayBeKeyword(pos);
@@ -555,9 +557,8 @@ class LineHighlighter {
     wordBegin_ = at + 1;
   }
 
-  // The pending word, the stretch up to `end`, is complete: a keyword gets its span. Kept out
-  // of the word loop, so that the loop's locals stay in registers across it.
-  [[gnu::noinline]] void EndWord(std::size_t end) {
+  // The pending word, the stretch up to `end`, is complete: a keyword gets its span.
+  void EndWord(std::size_t end) {
     // A word starts with one space at most where the word loop finds it, with one or none
     // about as often: that space is passed without a branch, any more by WithoutSpaces. (The
     // word is empty after a closer that used up its character.)
