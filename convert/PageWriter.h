@@ -284,9 +284,10 @@ namespace page_text_detail {
 
 // The bytes among sixteen that are not plain ASCII text of the page, one bit a byte.
 inline unsigned BytesToEscape(__m128i bytes) noexcept {
-  const __m128i entities = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('&')),
-                                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('<'))),
-                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')));
+  // "<" and ">" differ in one bit alone, and no other byte with that bit set is ">".
+  static_assert(('<' | 2) == '>');
+  const __m128i angles = _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(2)), _mm_set1_epi8('>'));
+  const __m128i entities = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('&')), angles);
   // The high bit of each byte beyond ASCII marks it as the comparisons mark the others.
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(entities, bytes)));
 }

@@ -183,6 +183,8 @@ TEST(PageWriterTest, TextReadAheadIntoItsLineComesOutAsAlone) {
       "<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<<&&&&&&&&&&&&&&&&&>>>>>>>>>>>>>>>>",
       "abcdefghijklmn\xC3\xA9pqrstuvwxyzabcde\xE2\x86\x92ghijklmnopq\xF0\x9F\x98\x80z",
       "a <b> c & d \xC2\x81 \"e\" f\xC5\x81g",
+      // The bytes beside "&", "<" and ">", which must go out as they are.
+      "%&'()*+,-./0123456789:;<=>?@<=>?;:=>?<%'=?",
   };
   constexpr char kUntouched = '#';
   constexpr std::size_t kFence = 64;
