@@ -9,8 +9,12 @@
 namespace wordlists {
 
 void WordTable::Reserve(std::size_t count) {
+  // A list as short as the default one gets four slots an entry: about 1.2 probes a lookup
+  // rather than 1.5, for a few kilobytes more. A long one gets two, to keep its table small.
+  constexpr std::size_t kShortList = 1024;
+  const std::size_t slotsAnEntry = count <= kShortList ? 4 : 2;
   std::size_t size = 8;
-  while (size < 2 * count) size *= 2;
+  while (size < slotsAnEntry * count) size *= 2;
   slots_.assign(size, Slot{});
   mask_ = size - 1;
   shift_ = std::numeric_limits<std::uint64_t>::digits - std::countr_zero(size);

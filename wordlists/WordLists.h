@@ -113,7 +113,8 @@ class WordTable {
   void Insert(std::size_t entry);
   bool EntryIs(const Slot& slot, std::string_view text) const noexcept;
 
-  // Open addressing: a power of two of slots, at most half of them taken.
+  // Open addressing: a power of two of slots, at most half of them taken, a quarter in a short
+  // list's table.
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
   int shift_ = 0;
