@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -173,9 +172,9 @@ TEST(WordListsTest, OperatorLookupsWithoutTheEmptyEntry) {
 TEST(WordListsTest, AHundredThousandEntriesAlikeButForTheirEnds) {
   std::vector<std::string> entries;
   for (int i = 0; i < 100'000; ++i) {
-    char number[8];
-    std::snprintf(number, sizeof number, "%05d", i);
-    entries.push_back(std::string("shared_prefix_of_every_entry_") + number);
+    const std::string number = std::to_string(i);
+    entries.push_back("shared_prefix_of_every_entry_" + std::string(5 - number.size(), '0') +
+                      number);
   }
   ASSERT_TRUE(std::is_sorted(entries.begin(), entries.end()));
   wordlists::WordLists lists;
