@@ -456,6 +456,7 @@ class LineHighlighter {
   // Whether the word pending in front of `pos` starts as some keyword does: by its first byte
   // but spaces, or when it is all spaces, by the byte at `pos`, which goes on with it.
   bool PendingWordMayBeKeyword(std::size_t pos) const {
+    if (wordBegin_ == pos) return false;  // none pending: asked of no word
     char lead = LeadByteOf(Stretch(wordBegin_, pos));
     if (lead == ' ') lead = line_[pos];
     return (definition_.WordLoopFlags()[static_cast<unsigned char>(lead)] &
