@@ -201,6 +201,22 @@ TEST_F(FileIOTest, ALongLineOfAnyShapeComesInBatchesOfBoundedSize) {
   }
 }
 
+// A batch ends after its last whole line however far back in the text read that line ends,
+// with a CR at the very end held back for the LF that may follow it.
+TEST_F(FileIOTest, ABatchEndsAfterItsLastWholeLineHoweverFarBackThatEnds) {
+  std::string scene;
+  Lines expected;
+  for (std::size_t size : {0, 1, 62, 63, 64, 65, 127, 128, 129, 190, 250, 400}) {
+    for (std::string_view end : {"\r\n", "\n", "\r"}) {
+      expected.push_back(std::string(size, 'x'));
+      scene += expected.back() + std::string(end);
+    }
+  }
+  for (std::size_t batchBytes : {50, 100, 256, 1 << 17}) {
+    EXPECT_EQ(Read(scene, batchBytes), expected) << "batches of " << batchBytes;
+  }
+}
+
 // The whole scene must be UTF-8 for any of it to be read so: the first byte that is not,
 // many batches in, starts the reading over as Windows-1252.
 TEST_F(FileIOTest, AByteThatIsNoUtf8ManyBatchesInReadsTheWholeSceneAsWindows1252) {
