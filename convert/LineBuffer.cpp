@@ -10,6 +10,12 @@
 #include <emmintrin.h>
 #define VELMORA_LINE_ENDS_SSE2 1
 #endif
+// Where the compiler can build a function for AVX2 alone, a processor that has it searches a
+// piece as two vectors, not four; the others keep the SSE2 search.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define VELMORA_LINE_ENDS_AVX2 1
+#endif
 
 namespace convert {
 namespace {
@@ -51,6 +57,36 @@ LineEndBits LineEndsIn(const char* bytes) noexcept {
 #endif
 }
 
+#ifdef VELMORA_LINE_ENDS_AVX2
+bool ProcessorHasAvx2() noexcept {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+// LineEndsIn on a processor with AVX2.
+__attribute__((target("avx2"))) LineEndBits LineEndsInWithAvx2(const char* bytes) noexcept {
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  auto bits = [](int lowBits, int highBits) {
+    return static_cast<std::uint32_t>(lowBits) |
+           (std::uint64_t{static_cast<std::uint32_t>(highBits)} << 32);
+  };
+  return {bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, cr)),
+               _mm256_movemask_epi8(_mm256_cmpeq_epi8(high, cr))),
+          bits(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, lf)),
+               _mm256_movemask_epi8(_mm256_cmpeq_epi8(high, lf)))};
+}
+#endif
+
+// LineEndsIn for the `size` bytes at `bytes`, fewer than a piece: the bits past them are 0.
+LineEndBits LineEndsInShort(const char* bytes, std::size_t size) noexcept {
+  char piece[kPieceSize] = {};
+  std::memcpy(piece, bytes, size);
+  return LineEndsIn(piece);
+}
+
 // A piece whose bytes are all line ends of one kind, beginning a line, is that many empty
 // lines: CR LF pairs, or LFs. Answers the size of its line ends, or 0 for any other piece.
 std::size_t EmptyLineEndSize(const LineEndBits& bits) noexcept {
@@ -68,6 +104,20 @@ std::size_t EndWithoutSpaces(const char* text, std::size_t begin, std::size_t en
 }
 
 }  // namespace
+
+std::size_t FindLastLineEnd(std::string_view text) noexcept {
+  auto lastOf = [](const LineEndBits& bits) {
+    return kPieceSize - 1 - static_cast<std::size_t>(std::countl_zero(bits.cr | bits.lf));
+  };
+  std::size_t end = text.size();
+  for (; end >= kPieceSize; end -= kPieceSize) {
+    const LineEndBits bits = LineEndsIn(text.data() + end - kPieceSize);
+    if ((bits.cr | bits.lf) != 0) return end - kPieceSize + lastOf(bits);
+  }
+  if (end == 0) return std::string_view::npos;
+  const LineEndBits bits = LineEndsInShort(text.data(), end);
+  return (bits.cr | bits.lf) != 0 ? lastOf(bits) : std::string_view::npos;
+}
 
 LineBuffer& LineBuffer::operator=(LineBuffer&& other) noexcept {
   text_ = std::exchange(other.text_, nullptr);
@@ -152,6 +202,25 @@ void LineBuffer::AddKeptLine(std::string_view line) {
 }
 
 void LineBuffer::KeepLinesWithoutTrailingSpaces(std::string_view text) {
+#ifdef VELMORA_LINE_ENDS_AVX2
+  static const bool withAvx2 = ProcessorHasAvx2();
+  if (withAvx2) return KeepLinesWithAvx2(text);
+#endif
+  KeepLinesFoundBy(text, [](const char* bytes) { return LineEndsIn(bytes); });
+}
+
+#ifdef VELMORA_LINE_ENDS_AVX2
+// Flattened, so that the loop and its search for line ends are built for AVX2 as one.
+__attribute__((target("avx2"), flatten)) void LineBuffer::KeepLinesWithAvx2(std::string_view text) {
+  KeepLinesFoundBy(
+      text,
+      [](const char* bytes) __attribute__((target("avx2"))) { return LineEndsInWithAvx2(bytes); });
+}
+#endif
+
+template <typename FindLineEnds>
+[[gnu::always_inline]] inline void LineBuffer::KeepLinesFoundBy(std::string_view text,
+                                                                FindLineEnds lineEndsIn) {
   assert(empty());
   text_ = text.data();
   const char* const bytes = text.data();
@@ -174,11 +243,9 @@ void LineBuffer::KeepLinesWithoutTrailingSpaces(std::string_view text) {
     const std::size_t pieceSize = std::min(size - piece, kPieceSize);
     LineEndBits bits;
     if (pieceSize == kPieceSize) {
-      bits = LineEndsIn(bytes + piece);
+      bits = lineEndsIn(bytes + piece);
     } else {
-      char last[kPieceSize] = {};
-      std::memcpy(last, bytes + piece, pieceSize);
-      bits = LineEndsIn(last);
+      bits = LineEndsInShort(bytes + piece, pieceSize);
     }
     // A piece of empty lines alone, as long runs of them come, is told without a step a bit.
     const std::size_t emptyLineEnd = begin == piece && crBefore == 0 ? EmptyLineEndSize(bits) : 0;

@@ -23,6 +23,10 @@ constexpr std::size_t RoomToSpare(std::size_t bytes) noexcept {
   return bytes + std::min(bytes / 2, kMostSpare);
 }
 
+// Where the last CR or LF of `text` is, or std::string_view::npos when it holds neither:
+// the end of its last line, sought from the back as LineBuffer seeks line ends.
+std::size_t FindLastLineEnd(std::string_view text) noexcept;
+
 class LineBuffer {
   // Where a line begins and ends in the buffer's text: any place memory allows, as a line
   // that cannot be cut is one buffer however long.
@@ -144,6 +148,11 @@ class LineBuffer {
   void GrowBounds(std::size_t lineCount);
   // Makes room for at least `leastSize` more bytes in the block, keeping the lines written.
   void GrowBlock(std::size_t leastSize);
+  // KeepLinesWithoutTrailingSpaces with the line ends of each piece of the text told by
+  // `lineEndsIn`; KeepLinesWithAvx2 is it for an x86 processor with AVX2.
+  template <typename FindLineEnds>
+  void KeepLinesFoundBy(std::string_view text, FindLineEnds lineEndsIn);
+  void KeepLinesWithAvx2(std::string_view text);
 
   const char* text_ = nullptr;        // the text the lines lie in: a kept text, or the block
   std::unique_ptr<Offset[]> bounds_;  // each line's begin and end in text_

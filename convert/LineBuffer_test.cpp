@@ -174,6 +174,52 @@ TEST(LineBufferTest, RunsOfLineEndsSplitAsTheLineReaderSplitsThem) {
   }
 }
 
+// Line ends are sought from the back 64 bytes at a time, so the cases put the last one on
+// each side of the 64th and 128th byte from the end, and at the very start.
+TEST(LineBufferTest, TheLastLineEndIsFoundWhereverItLies) {
+  struct Case {
+    std::string text;
+    std::size_t found;
+  };
+  const std::string a64(64, 'a');
+  const std::size_t none = std::string_view::npos;
+  const Case cases[] = {
+      {"", none},
+      {"a", none},
+      {"\n", 0},
+      {"\r", 0},
+      {"a\r\nb", 2},
+      {"\n\r", 1},
+      {a64, none},
+      {Joined({a64, a64, "a"}), none},
+      {Joined({"\n", a64}), 0},
+      {Joined({"\r", a64, a64}), 0},
+      {Joined({"a\n", a64, a64}), 1},
+      {Joined({"\n", a64.substr(1)}), 0},
+      {Joined({"\r", a64.substr(2)}), 0},
+      {Joined({a64, "\n"}), 64},
+      {Joined({a64.substr(1), "\n", a64}), 63},
+      {Joined({a64, "\r", a64.substr(1)}), 64},
+      {Joined({"\n", a64, "\r", a64}), 65},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(convert::FindLastLineEnd(c.text), c.found) << testing::PrintToString(c.text);
+  }
+  // Texts of a few line ends, the last of them often far from the end, or none.
+  std::mt19937 random(5);
+  std::uniform_int_distribution<std::size_t> sizes(0, 400);
+  std::uniform_int_distribution<int> picks(0, 99);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(sizes(random), 'a');
+    for (char& c : text) {
+      const int pick = picks(random);
+      if (pick < 2) c = pick == 0 ? '\r' : '\n';
+    }
+    ASSERT_EQ(convert::FindLastLineEnd(text), text.find_last_of("\r\n"))
+        << testing::PrintToString(text);
+  }
+}
+
 TEST(LineBufferTest, EmptyLinesAreCountedUpToTheFirstLineWithText) {
   const convert::LineBuffer buffer(Lines{"", "", "", "a", "", "", "", "", "", "b", " ", ""});
   struct Case {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "convert/LineBuffer.h"
 #include "convert/modVELMORA.h"
 #include "platform/Error.h"
 #include "platform/TextCodec.h"
@@ -17,11 +18,10 @@ namespace {
 // ends a whole line only when no text follows (`atEnd`).
 std::size_t EndOfWholeLines(std::string_view text, bool atEnd) {
   if (atEnd) return text.size();
-  std::size_t last = text.find_last_of("\r\n");
+  std::size_t last = convert::FindLastLineEnd(text);
   if (last == std::string_view::npos) return 0;
   if (last + 1 == text.size() && text[last] == '\r') {
-    if (last == 0) return 0;
-    last = text.find_last_of("\r\n", last - 1);
+    last = convert::FindLastLineEnd(text.substr(0, last));
     if (last == std::string_view::npos) return 0;
   }
   return last + 1;

@@ -201,6 +201,27 @@ TEST_F(FileIOTest, ALongLineOfAnyShapeComesInBatchesOfBoundedSize) {
   }
 }
 
+// Lines shorter than a batch come whole, a batch ending after the last whole line of the
+// text read however far back that line ends: no batch holds more than a batch of text.
+TEST_F(FileIOTest, ABatchEndsAfterItsLastWholeLineHoweverFarBackThatEnds) {
+  std::string scene;
+  Lines expected;
+  for (std::size_t size : {0, 1, 62, 63, 64, 65, 127, 128, 129, 190, 250}) {
+    for (std::string_view end : {"\r\n", "\n", "\r"}) {
+      expected.push_back(std::string(size, 'x'));
+      scene += expected.back() + std::string(end);
+    }
+  }
+  for (std::size_t batchBytes : {256, 300, 1000}) {
+    std::vector<std::vector<std::size_t>> cuts;
+    std::size_t largest = 0;
+    EXPECT_EQ(Read(scene, batchBytes, &cuts, &largest), expected) << "batches of " << batchBytes;
+    EXPECT_EQ(cuts, std::vector<std::vector<std::size_t>>(expected.size()))
+        << "batches of " << batchBytes;
+    EXPECT_LE(largest, batchBytes);
+  }
+}
+
 // The whole scene must be UTF-8 for any of it to be read so: the first byte that is not,
 // many batches in, starts the reading over as Windows-1252.
 TEST_F(FileIOTest, AByteThatIsNoUtf8ManyBatchesInReadsTheWholeSceneAsWindows1252) {

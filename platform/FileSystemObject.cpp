@@ -89,6 +89,9 @@ TextFileReader::TextFileReader(const std::string& path) : path_(path) {
   // Windows opens no folder as a file: the open itself says it is one.
   if (!file_ && errno == EISDIR) RaiseNotARegularFile(true, path_);
   if (!file_) RaiseSystemError(errno, path_);
+  // Pieces are read a batch at a time straight into raw_: a stream buffer would only split
+  // each read in two and copy the second part once more.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
   try {
     const OpenFileStatus status = StatusOf(file_, path_);
     size_ = status.size;

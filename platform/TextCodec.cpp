@@ -4,6 +4,11 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VELMORA_ASCII_SSE2 1
+#endif
+
 namespace platform {
 namespace {
 
@@ -21,16 +26,31 @@ using Byte = unsigned char;
 
 const Byte* BytesOf(std::string_view text) { return reinterpret_cast<const Byte*>(text.data()); }
 
+// Whether the `kAsciiRound` bytes at `p` are all ASCII.
+#ifdef VELMORA_ASCII_SSE2
+constexpr std::ptrdiff_t kAsciiRound = 64;
+bool AllAscii(const Byte* p) {
+  auto at = [p](int offset) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + offset));
+  };
+  const __m128i any = _mm_or_si128(_mm_or_si128(at(0), at(16)), _mm_or_si128(at(32), at(48)));
+  return _mm_movemask_epi8(any) == 0;
+}
+#else
+constexpr std::ptrdiff_t kAsciiRound = 32;
+bool AllAscii(const Byte* p) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  std::uint64_t words[4];
+  std::memcpy(words, p, sizeof words);
+  return ((words[0] | words[1] | words[2] | words[3]) & kHighBits) == 0;
+}
+#endif
+
 // The first byte at or after `p` that is not ASCII, or `end`; eight bytes at a time.
 const Byte* SkipAscii(const Byte* p, const Byte* end) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  // Text is nearly all ASCII: 32 bytes a round, their high bits tested at once.
-  while (end - p >= 32) {
-    std::uint64_t words[4];
-    std::memcpy(words, p, sizeof words);
-    if ((words[0] | words[1] | words[2] | words[3]) & kHighBits) break;
-    p += 32;
-  }
+  // Text is nearly all ASCII: a round of bytes whose high bits are tested at once.
+  while (end - p >= kAsciiRound && AllAscii(p)) p += kAsciiRound;
   while (end - p >= 8) {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
@@ -292,8 +312,8 @@ char32_t DecodeWindows1252(std::uint8_t byte) {
 std::size_t LineReader::NextOf(char c, std::size_t& found) const noexcept {
   if (found == kNotSearched || found < pos_) {
     const void* hit = std::memchr(text_.data() + pos_, c, text_.size() - pos_);
-    found = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data())
-                : text_.size();
+    found =
+        hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data()) : text_.size();
   }
   return found;
 }

@@ -81,14 +81,18 @@ TEST(TextCodecTest, AcceptsOnlyStrictUtf8) {
 }
 
 TEST(TextCodecTest, FindsABadByteAtAnyOffsetInLongAsciiText) {
-  // The ASCII scan works a word at a time; a bad byte must be seen wherever it falls.
-  for (std::size_t offset = 0; offset < 40; ++offset) {
-    std::string text(40, 'a');
-    text[offset] = '\xE9';
-    EXPECT_FALSE(platform::IsValidUtf8(text)) << "offset " << offset;
-    EXPECT_EQ(platform::DetectEncoding(text), TextEncoding::Windows1252) << "offset " << offset;
-    text.replace(offset, 1, "\xC3\xA9");
-    EXPECT_TRUE(platform::IsValidUtf8(text)) << "offset " << offset;
+  // The ASCII scan works a word or a round of 64 bytes at a time; a bad byte must be seen
+  // wherever it falls, in a text shorter than a round or of several.
+  for (std::size_t size : {40, 64, 100, 200}) {
+    for (std::size_t offset = 0; offset < size; ++offset) {
+      std::string text(size, 'a');
+      text[offset] = '\xE9';
+      EXPECT_FALSE(platform::IsValidUtf8(text)) << "offset " << offset << " of " << size;
+      EXPECT_EQ(platform::DetectEncoding(text), TextEncoding::Windows1252)
+          << "offset " << offset << " of " << size;
+      text.replace(offset, 1, "\xC3\xA9");
+      EXPECT_TRUE(platform::IsValidUtf8(text)) << "offset " << offset << " of " << size;
+    }
   }
 }
 
