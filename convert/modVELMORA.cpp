@@ -222,13 +222,6 @@ bool IsDelimiterAt(std::string_view line, std::size_t pos) {
   return pos == line.size() || kIsDelimiterByte[static_cast<unsigned char>(line[pos])];
 }
 
-// The word as the keyword list is asked about it: without spaces at either end (tabs stay).
-std::string_view WithoutSpaces(std::string_view word) {
-  while (!word.empty() && word.front() == ' ') word.remove_prefix(1);
-  while (!word.empty() && word.back() == ' ') word.remove_suffix(1);
-  return word;
-}
-
 // The first byte of the word as it is looked up; a space while the word has nothing else.
 char LeadByteOf(std::string_view word) {
   for (const char byte : word) {
@@ -558,14 +551,16 @@ class LineHighlighter {
     wordBegin_ = at + 1;
   }
 
-  // The pending word, the stretch up to `end`, is complete: a keyword gets its span.
+  // The pending word, the stretch up to `end`, is complete: a keyword gets its span. The
+  // keyword list is asked about it without spaces at either end (tabs stay); as a space ends
+  // the word in front of it, a word holds a space at its first byte alone, passed here
+  // without a branch, since words start with one or none about as often. (The word is empty
+  // after a closer that used up its character.)
   void EndWord(std::size_t end) {
-    // A word starts with one space at most where the word loop finds it, with one or none
-    // about as often: that space is passed without a branch, any more by WithoutSpaces. (The
-    // word is empty after a closer that used up its character.)
     const bool spaceLed = end > wordBegin_ && line_[wordBegin_] == ' ';
-    const std::size_t afterSpace = wordBegin_ + (spaceLed ? 1 : 0);
-    if (definition_.IsKeyword(WithoutSpaces(Stretch(afterSpace, end)))) {
+    const std::string_view word = Stretch(wordBegin_ + (spaceLed ? 1 : 0), end);
+    assert(word.find(' ') == std::string_view::npos);
+    if (definition_.IsKeyword(word)) {
       PutSpan(modConstants::kKeywordOpener, wordBegin_, end);
     }
     wordBegin_ = end;
