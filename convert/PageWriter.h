@@ -169,6 +169,16 @@ inline constexpr std::array<bool, 256> kIsPlainTextByte = [] {
   return table;
 }();
 
+// The entity that stands for `byte` in page text: "&", "<" and ">" have one; none else.
+constexpr std::string_view EntityFor(char byte) noexcept {
+  switch (byte) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    default: return {};
+  }
+}
+
 // Writes the page text of the character at `pos` and steps past it.
 inline char* WriteCharacter(std::string_view text, std::size_t& pos, char* dest) noexcept {
   if (kIsPlainTextByte[static_cast<unsigned char>(text[pos])]) {
@@ -179,10 +189,11 @@ inline char* WriteCharacter(std::string_view text, std::size_t& pos, char* dest)
     ++pos;
     return std::copy(entity.begin(), entity.end(), dest);
   };
+  // A case for each byte with an entity, the entity itself from the one place that names it.
   switch (text[pos]) {
-    case '&': return put("&amp;");
-    case '<': return put("&lt;");
-    case '>': return put("&gt;");
+    case '&': return put(EntityFor('&'));
+    case '<': return put(EntityFor('<'));
+    case '>': return put(EntityFor('>'));
     default: break;
   }
   // The decoder gets a copy of the position, so that the callers' own can stay in a register.
@@ -215,12 +226,9 @@ inline constexpr std::array<WholeSpan, 0x80> kOperatorOrBraceSpans = [] {
     const bool brace = byte == '{' || byte == '}';
     put(modConstants::TagForMark(brace ? modConstants::kBraceOpener
                                        : modConstants::kOperatorOpener));
-    switch (byte) {
-      case '&': put("&amp;"); break;
-      case '<': put("&lt;"); break;
-      case '>': put("&gt;"); break;
-      default: span.text[span.size++] = static_cast<char>(byte);
-    }
+    const char text = static_cast<char>(byte);
+    const std::string_view entity = EntityFor(text);
+    put(entity.empty() ? std::string_view(&text, 1) : entity);
     put(modConstants::TagForMark(modConstants::kCloser));
   }
   return spans;

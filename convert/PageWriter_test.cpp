@@ -211,6 +211,27 @@ TEST(PageWriterTest, TextReadAheadIntoItsLineComesOutAsAlone) {
   }
 }
 
+// An operator's or a brace's span comes out the same from the table of whole spans as tag by
+// tag, for every ASCII byte, and tag by tag where the room is too short for a whole span.
+TEST(PageWriterTest, OperatorOrBraceSpanIsTheSpanOfItsByteInAnyRoom) {
+  for (int byte = 1; byte < 0x80; ++byte) {
+    const char text = static_cast<char>(byte);
+    const bool brace = text == '{' || text == '}';
+    std::string expected(64, '\0');
+    convert::PageTextWriter tagByTag(expected.data());
+    tagByTag.Span(brace ? modConstants::kBraceOpener : modConstants::kOperatorOpener,
+                  std::string_view(&text, 1), 1);
+    expected.resize(static_cast<std::size_t>(tagByTag.End() - expected.data()));
+    for (const std::size_t room : {expected.size(), std::size_t{64}}) {
+      std::string out(room, '\0');
+      convert::PageTextWriter writer(out.data(), out.data() + room);
+      writer.OperatorOrBraceSpan(text);
+      ASSERT_EQ(out.substr(0, static_cast<std::size_t>(writer.End() - out.data())), expected)
+          << "byte " << byte << ", room " << room;
+    }
+  }
+}
+
 TEST(PageWriterTest, EmptyBufferGivesAnEmptyPre) {
   EXPECT_EQ(testsupport::PageLines(Page({}, "")).size(), 12u);
   std::vector<std::string> page = testsupport::PageLines(Page({}, "velmora.css"));
