@@ -63,7 +63,9 @@ ClassMasks ByteClassifier::ClassifyByTable(const char* bytes) const noexcept {
   ClassMasks masks{};
   for (std::size_t i = 0; i < ClassMasks::kBlockSize; i += 8) {
     std::array<unsigned char, 8> classes;
-    for (std::size_t j = 0; j < 8; ++j) classes[j] = classesOf_[static_cast<unsigned char>(bytes[i + j])];
+    for (std::size_t j = 0; j < 8; ++j) {
+      classes[j] = classesOf_[static_cast<unsigned char>(bytes[i + j])];
+    }
     std::uint64_t bits;
     std::memcpy(&bits, classes.data(), sizeof bits);
     for (std::size_t k = 0; k < ClassMasks::kClassCount; ++k) {
@@ -80,9 +82,9 @@ __attribute__((target("avx2"))) ClassMasks ByteClassifier::ClassifyByVectors(
     const char* bytes) const noexcept {
   const __m256i lowFour = _mm256_set1_epi8(0x0F);
   // Beyond ASCII the high four bits are 8 to 15: no row, so no class.
-  const __m256i rowBitOfHighFour = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0,
-                                                    0, 0, 0, 1, 2, 4, 8, 16, 32, 64, -128, 0, 0,
-                                                    0, 0, 0, 0, 0, 0);
+  const __m256i rowBitOfHighFour =
+      _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64,
+                       -128, 0, 0, 0, 0, 0, 0, 0, 0);
   __m256i tables[ClassMasks::kClassCount];  // std::array would drop the vector type's attributes
   for (std::size_t k = 0; k < ClassMasks::kClassCount; ++k) {
     tables[k] = _mm256_broadcastsi128_si256(
@@ -92,8 +94,8 @@ __attribute__((target("avx2"))) ClassMasks ByteClassifier::ClassifyByVectors(
   for (std::size_t half = 0; half < ClassMasks::kBlockSize; half += 32) {
     const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + half));
     const __m256i column = _mm256_and_si256(text, lowFour);
-    const __m256i row =
-        _mm256_shuffle_epi8(rowBitOfHighFour, _mm256_and_si256(_mm256_srli_epi16(text, 4), lowFour));
+    const __m256i row = _mm256_shuffle_epi8(rowBitOfHighFour,
+                                            _mm256_and_si256(_mm256_srli_epi16(text, 4), lowFour));
     for (std::size_t k = 0; k < ClassMasks::kClassCount; ++k) {
       const __m256i inClass = _mm256_and_si256(_mm256_shuffle_epi8(tables[k], column), row);
       const auto outside = static_cast<std::uint32_t>(

@@ -251,7 +251,7 @@ inline void PageTextWriter::OperatorOrBraceSpan(char byte) noexcept {
 }
 
 [[gnu::always_inline]] inline void PageTextWriter::Span(char opener, std::string_view sceneText,
-                                 std::size_t readable) noexcept {
+                                                        std::size_t readable) noexcept {
   Mark(opener);
   if (sceneText.size() == 1) {
     std::size_t pos = 0;

@@ -193,8 +193,9 @@ TEST_F(FileIOTest, ALongLineOfAnyShapeComesInBatchesOfBoundedSize) {
     for (const std::string_view end : {"", "\r\n"}) {
       std::size_t largest = 0;
       const std::string scene = line + std::string(end) + "next";
-      const Lines expected = end.empty() ? Lines{line + "next"}
-                                         : Lines{line.substr(0, line.find_last_not_of(' ') + 1), "next"};
+      const Lines expected = end.empty()
+                                 ? Lines{line + "next"}
+                                 : Lines{line.substr(0, line.find_last_not_of(' ') + 1), "next"};
       EXPECT_EQ(Read(scene, batchBytes, nullptr, &largest), expected);
       EXPECT_LE(largest, 2 * batchBytes) << line.substr(0, 4) << "... " << line.size();
     }
@@ -251,7 +252,8 @@ TEST_F(FileIOTest, ReaderFailuresRaise) {
       {"", platform::ErrorNumber::FileNotFound},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ErrorNumberOf([&] { modFileIO::SceneReader reader(c.path, definition_); }), c.number) << c.path;
+    EXPECT_EQ(ErrorNumberOf([&] { modFileIO::SceneReader reader(c.path, definition_); }), c.number)
+        << c.path;
   }
 }
 
@@ -260,7 +262,8 @@ TEST_F(FileIOTest, UnreadableSceneRaisesPermissionDenied) {
   if (testsupport::RunningAsRoot()) GTEST_SKIP() << "root reads every file";
   WriteBytes(folder_.File("locked.pov"), "sphere\r\n");
   fs::permissions(folder_.File("locked.pov"), fs::perms::none);
-  EXPECT_EQ(ErrorNumberOf([&] { modFileIO::SceneReader reader(folder_.File("locked.pov"), definition_); }),
+  EXPECT_EQ(ErrorNumberOf(
+                [&] { modFileIO::SceneReader reader(folder_.File("locked.pov"), definition_); }),
             platform::ErrorNumber::PermissionDenied);
 }
 

@@ -238,8 +238,8 @@ std::size_t FindQuoteOrStar(std::string_view text, std::size_t pos) {
   const __m128i star = _mm_set1_epi8('*');
   for (; pos + 16 <= text.size(); pos += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
-    const auto found = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, star))));
+    const auto found = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, star))));
     if (found != 0) return pos + static_cast<std::size_t>(std::countr_zero(found));
   }
 #endif
@@ -267,8 +267,7 @@ struct WordBlock {
 // `nextFlags` (the line end ends a word).
 [[gnu::always_inline]] inline WordBlock WordBlockOf(const convert::ClassMasks& masks,
                                                     std::size_t inLine, unsigned nextFlags,
-                                                    bool wordStartsHere,
-                                                    bool pendingMayBeKeyword) {
+                                                    bool wordStartsHere, bool pendingMayBeKeyword) {
   using Definition = HighlighterDefinition;
   const std::uint64_t inBlock = ~std::uint64_t{0} >> (kBlockSize - inLine);
   const auto ofClass = [&](Definition::WordLoopClass k) { return masks.ofClass[k] & inBlock; };
@@ -277,8 +276,8 @@ struct WordBlock {
       ofClass(Definition::kPlainOperatorClass) | ofClass(Definition::kBraceClass);
   const std::uint64_t keywordStarts = ofClass(Definition::kStartsKeywordClass);
   const auto passable = static_cast<std::size_t>(std::countr_one(wordOnly | spanBytes));
-  const std::uint64_t passed = passable == kBlockSize ? ~std::uint64_t{0}
-                                                      : (std::uint64_t{1} << passable) - 1;
+  const std::uint64_t passed =
+      passable == kBlockSize ? ~std::uint64_t{0} : (std::uint64_t{1} << passable) - 1;
   const std::uint64_t lastBit = std::uint64_t{1} << (inLine - 1);
   // The bytes that the next one ends a word at; for the last, the byte after the block.
   const std::uint64_t endsNext = (ofClass(Definition::kEndsWordClass) >> 1) |
@@ -321,8 +320,7 @@ class LineHighlighter {
   // `next` is the byte the line's next part starts with, for a part that goes on.
   // Bytes of the scene text may be read up to `readableEnd`, which is at or past the line's end.
   LineHighlighter(std::string_view line, char next, OpenSpans open,
-                  const HighlighterDefinition& definition, const char* readableEnd,
-                  Output& output)
+                  const HighlighterDefinition& definition, const char* readableEnd, Output& output)
       : line_(line),
         next_(next),
         open_(open),
@@ -419,8 +417,8 @@ class LineHighlighter {
     bool pendingMayBeKeyword = PendingWordMayBeKeyword(pos);
     for (std::size_t blockStart = pos;; blockStart += kBlockSize) {
       const std::size_t inLine = std::min(kBlockSize, size - blockStart);
-      const WordBlock block = WordBlockAt(blockStart, inLine, wordBegin == blockStart,
-                                          pendingMayBeKeyword);
+      const WordBlock block =
+          WordBlockAt(blockStart, inLine, wordBegin == blockStart, pendingMayBeKeyword);
       for (std::uint64_t events = block.spans | block.keywordCandidates; events != 0;
            events &= events - 1) {
         const auto bit = static_cast<unsigned>(std::countr_zero(events));
@@ -429,8 +427,8 @@ class LineHighlighter {
           PutOperatorOrBraceSpan(at);
         } else {
           const std::uint64_t startsUpToHere = block.wordStarts & (~std::uint64_t{0} >> (63 - bit));
-          wordBegin_ = startsUpToHere != 0 ? blockStart + 63 - std::countl_zero(startsUpToHere)
-                                           : wordBegin;
+          wordBegin_ =
+              startsUpToHere != 0 ? blockStart + 63 - std::countl_zero(startsUpToHere) : wordBegin;
           EndWord(at + 1);
         }
       }
@@ -459,8 +457,9 @@ class LineHighlighter {
   // The word loop's view of the `inLine` bytes of the line from `blockStart` on (at most a
   // block): `wordStartsHere` when no word is pending in front of them, `pendingMayBeKeyword`
   // for the one that is.
-  [[gnu::always_inline]] WordBlock WordBlockAt(std::size_t blockStart, std::size_t inLine, bool wordStartsHere,
-                        bool pendingMayBeKeyword) const {
+  [[gnu::always_inline]] WordBlock WordBlockAt(std::size_t blockStart, std::size_t inLine,
+                                               bool wordStartsHere,
+                                               bool pendingMayBeKeyword) const {
     using Definition = HighlighterDefinition;
     const char* const bytes = line_.data() + blockStart;
     convert::ClassMasks masks;
@@ -472,9 +471,9 @@ class LineHighlighter {
       masks = definition_.Classifier().Classify(copy.data());
     }
     const std::size_t next = blockStart + inLine;
-    const unsigned nextFlags = next < line_.size()
-                                   ? definition_.WordLoopFlags()[static_cast<unsigned char>(line_[next])]
-                                   : unsigned{Definition::kEndsWord};
+    const unsigned nextFlags =
+        next < line_.size() ? definition_.WordLoopFlags()[static_cast<unsigned char>(line_[next])]
+                            : unsigned{Definition::kEndsWord};
     return WordBlockOf(masks, inLine, nextFlags, wordStartsHere, pendingMayBeKeyword);
   }
 
@@ -544,8 +543,8 @@ class LineHighlighter {
     assert(at >= copied_);
     CopyUpTo(at);
     const char byte = line_[at];
-    const char opener = byte == '{' || byte == '}' ? modConstants::kBraceOpener
-                                                   : modConstants::kOperatorOpener;
+    const char opener =
+        byte == '{' || byte == '}' ? modConstants::kBraceOpener : modConstants::kOperatorOpener;
     output_.OperatorOrBraceSpan(opener, Stretch(at, at + 1));
     copied_ = at + 1;
     wordBegin_ = at + 1;

@@ -75,12 +75,12 @@ class HighlighterDefinition {
   // What the word loop needs to know of a byte, in one lookup: WordLoopFlags()[byte] holds
   // these flags, and Classifier() sorts the ASCII bytes of a block by them, a mask a flag.
   enum WordLoopFlag : unsigned char {
-    kWordOnly = 1,        // Kind::WordOnly
-    kPlainOperator = 2,   // Kind::PlainOperator
-    kEndsWord = 4,        // it ends the word in front of it; so does the line end
-    kStartsKeyword = 8,   // some keyword starts with it
-    kBrace = 16,          // "{" or "}", a span of its own outside strings and comments
-    kSpace = 32,          // " ", which a word may start with but is looked up without
+    kWordOnly = 1,       // Kind::WordOnly
+    kPlainOperator = 2,  // Kind::PlainOperator
+    kEndsWord = 4,       // it ends the word in front of it; so does the line end
+    kStartsKeyword = 8,  // some keyword starts with it
+    kBrace = 16,         // "{" or "}", a span of its own outside strings and comments
+    kSpace = 32,         // " ", which a word may start with but is looked up without
   };
   enum WordLoopClass : unsigned char {
     kWordOnlyClass,
