@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -313,43 +314,48 @@ TEST_F(CustomListsTest, ALineCutWhereverItMayBeComesOutAsInOnePiece) {
   }
 }
 
+// Whether a line may be cut before byte `pos` of `text`, as a rule of the definition says.
+struct CutCase {
+  std::string_view text;
+  std::size_t pos;
+  bool mayCut;
+};
+
+template <typename Rule>
+void ExpectCuts(Rule mayCut, std::span<const CutCase> cases) {
+  for (const CutCase& c : cases) {
+    EXPECT_EQ(mayCut(c.text, c.pos), c.mayCut)
+        << testing::PrintToString(c.text) << " before byte " << c.pos;
+  }
+}
+
 TEST_F(CustomListsTest, CutsFallBeforeDelimitersAfterPlainOperatorsAndInsideRunsOfSlashes) {
   const modVELMORA::HighlighterDefinition definition(*lists_);
-  struct Case {
-    std::string_view text;
-    std::size_t pos;
-    bool mayCut;
-  };
-  const Case cases[] = {
+  const CutCase cases[] = {
       {"ab c", 2, true},    {"ab(c", 2, true},  {"a1", 1, true},    {"/*", 1, false},
       {"a+b", 2, true},     {"a+b", 1, false},  {"*/", 1, false},   {"**", 1, true},
       {"ab", 1, false},     {"a//", 2, false},  {"a///", 3, true},  {"///", 2, true},
       {"+/*", 1, true},     {"a.b", 2, false},  {"//", 1, false},   {"a/b", 2, true},
       {"a/*", 2, false},  {"\xC3\x97x", 2, false},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(definition.MayCutBefore(c.text, c.pos), c.mayCut)
-        << testing::PrintToString(c.text) << " before byte " << c.pos;
-  }
+  ExpectCuts(
+      [&](std::string_view text, std::size_t pos) { return definition.MayCutBefore(text, pos); },
+      cases);
 }
 
 // Told the next byte, a part may also end after any byte that leaves no word pending.
 TEST_F(CustomListsTest, SeeingTheNextByteCutsFallAfterOperatorsBracesAndQuotesToo) {
   const modVELMORA::HighlighterDefinition definition(*lists_);
-  struct Case {
-    std::string_view text;
-    std::size_t pos;
-    bool mayCut;
-  };
-  const Case cases[] = {
+  const CutCase cases[] = {
       {"ab c", 2, true}, {"/*", 1, true},  {"*/", 1, true},  {"//", 1, true},  {"a/*", 2, true},
       {"{a", 1, true},   {"}}", 1, true},  {"\"a", 1, true}, {"ab", 1, false}, {"a_", 1, false},
       {"a.b", 2, false}, {"\xC3\xA9x", 2, false}, {"\xC3\xA9x", 1, false},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(definition.MayCutSeeingNextByte(c.text, c.pos), c.mayCut)
-        << testing::PrintToString(c.text) << " before byte " << c.pos;
-  }
+  ExpectCuts(
+      [&](std::string_view text, std::size_t pos) {
+        return definition.MayCutSeeingNextByte(text, pos);
+      },
+      cases);
 }
 
 // A pending word takes in what is neither a delimiter, an operator, a line end, a quote, a
