@@ -220,14 +220,14 @@ void TextOutputFile::FlushBuffer() {
 }
 
 void TextOutputFile::WriteOut(std::string_view bytes) {
-  const std::size_t size = bytes.size();
   while (!bytes.empty()) {
-    const std::ptrdiff_t written = os::WriteSome(fd_, bytes);
+    const std::ptrdiff_t written = os::WriteSome(fd_, bytes, written_);
     if (written < 0) Discard(errno);
     if (written == 0) Discard(ENOSPC);
     bytes.remove_prefix(static_cast<std::size_t>(written));
+    written_ += static_cast<std::size_t>(written);
   }
-  StartWritebackOfWritten(size);
+  StartWritebackOfWritten();
 }
 
 void TextOutputFile::Discard(int errnoValue) {

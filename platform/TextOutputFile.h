@@ -110,9 +110,9 @@ class TextOutputFile {
   void FlushBuffer();
   // Writes `bytes` to the file; a failure discards the temporary file.
   void WriteOut(std::string_view bytes);
-  // Counts `newlyWritten` more bytes handed to the system, and has the disk writes of a large
-  // replacing file started while the rest is still being made (on Linux).
-  void StartWritebackOfWritten(std::size_t newlyWritten);
+  // Has the disk writes of a large replacing file started while the rest is still being made
+  // (on Linux).
+  void StartWritebackOfWritten();
   // Ends those early writes; whatever is left is written out with the rename, as ever.
   void StopWriteback() noexcept;
   // Closes and removes the temporary file, then raises the error for `errnoValue`.
@@ -130,13 +130,13 @@ class TextOutputFile {
   std::string tempPath_;    // empty while the file has no name
   int pendingTicket_ = -1;  // tempPath_'s entry in PendingFiles.h
   std::string buffer_;
+  std::uint64_t written_ = 0;  // bytes handed to the system so far
   bool committed_ = false;
 #ifdef __linux__
   class EarlyWriteback;  // platform/posix/TextOutputFile_linux.cpp
   struct EndWriteback {
     void operator()(EarlyWriteback* writeback) const noexcept;
   };
-  std::uint64_t written_ = 0;         // bytes handed to the system so far
   std::uint64_t writebackAsked_ = 0;  // of those, the ones whose disk writes were started
   std::unique_ptr<EarlyWriteback, EndWriteback> writeback_;  // once the file has grown large
 #endif

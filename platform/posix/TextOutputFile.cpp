@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -22,6 +23,13 @@ namespace {
 constexpr unsigned kPrivateMode = 0600;
 // What a new file is given before the umask takes its part.
 constexpr unsigned kNewFileMode = 0666;
+// The most one write() hands the system, each piece ending where the file's size is a
+// multiple of it. A larger piece lets Linux take it into the page cache in folios of up to
+// 2 MB, and on the virtual machines we measure on, free memory in blocks that large is often
+// memory the host has taken back, whose every page then costs a trip to the host when first
+// touched: a 4 GB page took 10 to 30 s of kernel time in pieces of 0.5 to 5 MB, 1.3 s in
+// pieces of this size.
+constexpr std::uint64_t kWritePiece = std::uint64_t{128} << 10;
 
 bool NamedTemporaryFilesAsked() {
   const char* setting = std::getenv(kNamedTemporaryFilesSetting);
@@ -115,9 +123,11 @@ bool os::CreatePrivateFile(int& fd, const std::string& name) {
   return fd >= 0;
 }
 
-std::ptrdiff_t os::WriteSome(int fd, std::string_view bytes) {
+std::ptrdiff_t os::WriteSome(int fd, std::string_view bytes, std::uint64_t offset) {
+  const auto piece = static_cast<std::size_t>(
+      std::min<std::uint64_t>(bytes.size(), kWritePiece - offset % kWritePiece));
   for (;;) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    const ssize_t written = write(fd, bytes.data(), piece);
     if (written >= 0 || errno != EINTR) return written;
   }
 }

@@ -70,8 +70,7 @@ void TextOutputFile::EndWriteback::operator()(EarlyWriteback* writeback) const n
   delete writeback;
 }
 
-void TextOutputFile::StartWritebackOfWritten(std::size_t newlyWritten) {
-  written_ += newlyWritten;
+void TextOutputFile::StartWritebackOfWritten() {
   // Only a rename over an existing file has it written out first; a new one is named as it is.
   if (!replaced_ || written_ - writebackAsked_ < writebackSettings_.step) return;
   // Without a thread the writes are simply started at the rename, as ever.

@@ -72,7 +72,7 @@ bool os::CreatePrivateFile(int& fd, const std::string& name) {
   return fd >= 0;
 }
 
-std::ptrdiff_t os::WriteSome(int fd, std::string_view bytes) {
+std::ptrdiff_t os::WriteSome(int fd, std::string_view bytes, std::uint64_t) {
   return _write(fd, bytes.data(), static_cast<unsigned>(bytes.size()));
 }
 
@@ -94,7 +94,7 @@ bool TextOutputFile::MoveToTarget() {
 }
 
 // Only Linux has the disk writes of a replacing file started early.
-void TextOutputFile::StartWritebackOfWritten(std::size_t) {}
+void TextOutputFile::StartWritebackOfWritten() {}
 
 void TextOutputFile::StopWriteback() noexcept {}
 
