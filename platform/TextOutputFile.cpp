@@ -194,6 +194,7 @@ bool TextOutputFile::CommitIfNameFree() {
   if (fd_ < 0) Raise(ErrorNumber::BadFileNameOrNumber, targetPath_);
   FlushBuffer();
   StopWriteback();
+  ReleaseRoomAhead();
   GiveFinalMode();
   if (!NameTemporary()) return false;
   // A file still open once named (Windows closes it to move it): a local file system has
@@ -220,6 +221,7 @@ void TextOutputFile::FlushBuffer() {
 }
 
 void TextOutputFile::WriteOut(std::string_view bytes) {
+  ReserveRoomFor(bytes.size());
   while (!bytes.empty()) {
     const std::ptrdiff_t written = os::WriteSome(fd_, bytes, written_);
     if (written < 0) Discard(errno);

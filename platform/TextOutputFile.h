@@ -110,6 +110,11 @@ class TextOutputFile {
   void FlushBuffer();
   // Writes `bytes` to the file; a failure discards the temporary file.
   void WriteOut(std::string_view bytes);
+  // Has the file system set aside the blocks of the next `bytes` of a large file before they
+  // are written, where that makes writing them cheaper (ext4, on Linux).
+  void ReserveRoomFor(std::size_t bytes) noexcept;
+  // Gives back the blocks set aside past the file's end.
+  void ReleaseRoomAhead() noexcept;
   // Has the disk writes of a large replacing file started while the rest is still being made
   // (on Linux).
   void StartWritebackOfWritten();
@@ -139,6 +144,9 @@ class TextOutputFile {
   };
   std::uint64_t writebackAsked_ = 0;  // of those, the ones whose disk writes were started
   std::unique_ptr<EarlyWriteback, EndWriteback> writeback_;  // once the file has grown large
+  enum class Reserving : unsigned char { kUndecided, kAhead, kNever };
+  Reserving reserving_ = Reserving::kUndecided;
+  std::uint64_t reservedEnd_ = 0;  // blocks are set aside up to here
 #endif
 };
 

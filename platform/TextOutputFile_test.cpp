@@ -298,6 +298,13 @@ TEST_F(TextOutputFileTest, ALargePageIsCommittedWholeAndByteExact) {
     }
     EXPECT_EQ(FirstDifference(Read("page.html"), expected), "") << "page of " << size;
     EXPECT_EQ(Entries(), Names{"page.html"}) << "page of " << size;
+#ifndef _WIN32
+    // No block set aside ahead of the writes is left past the page's end.
+    struct stat status {};
+    ASSERT_EQ(stat(Path("page.html").c_str(), &status), 0);
+    EXPECT_LE(static_cast<std::uint64_t>(status.st_blocks) * 512, expected.size() + (64 << 10))
+        << "page of " << size;
+#endif
   }
 }
 

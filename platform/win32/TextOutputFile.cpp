@@ -98,4 +98,8 @@ void TextOutputFile::StartWritebackOfWritten() {}
 
 void TextOutputFile::StopWriteback() noexcept {}
 
+void TextOutputFile::ReserveRoomFor(std::size_t) noexcept {}
+
+void TextOutputFile::ReleaseRoomAhead() noexcept {}
+
 }  // namespace platform
