@@ -51,14 +51,6 @@ ByteClassifier::ByteClassifier(const std::array<unsigned char, 256>& classesOf, 
   }
 }
 
-ClassMasks ByteClassifier::Classify(const char* bytes) const noexcept {
-  switch (way_) {
-    case Way::kByVectorLookups: return ClassifyByVectorLookups(bytes);
-    case Way::kByVectors: return ClassifyByVectors(bytes);
-    default: return ClassifyByTable(bytes);
-  }
-}
-
 ClassMasks ByteClassifier::ClassifyByTable(const char* bytes) const noexcept {
   ClassMasks masks{};
   for (std::size_t i = 0; i < ClassMasks::kBlockSize; i += 8) {

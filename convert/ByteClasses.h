@@ -38,8 +38,16 @@ class ByteClassifier {
   explicit ByteClassifier(const std::array<unsigned char, 256>& classesOf,
                           Way way = FastestWay()) noexcept;
 
-  // The masks of the kBlockSize bytes at `bytes`, which must all be readable.
-  ClassMasks Classify(const char* bytes) const noexcept;
+  // The masks of the kBlockSize bytes at `bytes`, which must all be readable. Inline, so that
+  // the caller calls the way itself: a call through one more function cost it a dozen
+  // instructions a block, saving and restoring the registers that the table's way needs.
+  ClassMasks Classify(const char* bytes) const noexcept {
+    switch (way_) {
+      case Way::kByVectorLookups: return ClassifyByVectorLookups(bytes);
+      case Way::kByVectors: return ClassifyByVectors(bytes);
+      default: return ClassifyByTable(bytes);
+    }
+  }
 
  private:
   ClassMasks ClassifyByTable(const char* bytes) const noexcept;
