@@ -238,7 +238,8 @@ inline constexpr std::array<WholeSpan, 0x80> kOperatorOrBraceSpans = [] {
 
 inline void PageTextWriter::OperatorOrBraceSpan(char byte) noexcept {
   if (static_cast<unsigned char>(byte) < 0x80 &&
-      roomEnd_ - dest_ >= static_cast<std::ptrdiff_t>(page_text_detail::kWholeSpanRoom)) {
+      roomEnd_ - dest_ >= static_cast<std::ptrdiff_t>(page_text_detail::kWholeSpanRoom))
+      [[likely]] {
     const page_text_detail::WholeSpan& span =
         page_text_detail::kOperatorOrBraceSpans[static_cast<unsigned char>(byte)];
     std::memcpy(dest_, span.text.data(), span.text.size());
@@ -313,10 +314,10 @@ inline void PageTextWriter::TextReadingAhead(std::string_view sceneText,
   // Most stretches between two spans are short or empty: one block and no loop, whose
   // varying count of rounds the processor would mispredict.
   if (sceneText.size() <= kBlock && readable >= kBlock &&
-      roomEnd_ - dest >= static_cast<std::ptrdiff_t>(kBlock)) {
+      roomEnd_ - dest >= static_cast<std::ptrdiff_t>(kBlock)) [[likely]] {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sceneText.data()));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), bytes);
-    if ((BytesToEscape(bytes) & ((1u << sceneText.size()) - 1)) == 0) {
+    if ((BytesToEscape(bytes) & ((1u << sceneText.size()) - 1)) == 0) [[likely]] {
       dest_ = dest + sceneText.size();
       return;
     }
