@@ -46,8 +46,9 @@ TargetStatus StatusOf(const std::filesystem::path& target, const std::string& gi
 // is taken).
 bool CreatePrivateFile(int& fd, const std::string& name);
 
-// Hands the system as much of `bytes` as it takes at once, or as one write should hand it
-// there, the bytes landing at `offset` in the file: how many bytes, or -1 with errno set.
+// Hands the system the first of `bytes`, which land at `offset` in the file: as many as it
+// takes at once, up to the most that one write should hand it there. Answers how many, or -1
+// with errno set.
 std::ptrdiff_t WriteSome(int fd, std::string_view bytes, std::uint64_t offset);
 
 // Closes the C library descriptor `fd`: 0, or -1 with errno.

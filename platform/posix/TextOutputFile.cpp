@@ -27,8 +27,8 @@ constexpr unsigned kNewFileMode = 0666;
 // multiple of it. A larger piece lets Linux take it into the page cache in folios of up to
 // 2 MB, and on the virtual machines we measure on, free memory in blocks that large is often
 // memory the host has taken back, whose every page then costs a trip to the host when first
-// touched: a 4 GB page took 10 to 30 s of kernel time in pieces of 0.5 to 5 MB, 1.3 s in
-// pieces of this size.
+// touched: a 4 GB page took 13 to 35 s of kernel time in pieces of 0.5 to 5 MB, 1.1 to 1.4 s
+// in pieces of this size.
 constexpr std::uint64_t kWritePiece = std::uint64_t{128} << 10;
 
 bool NamedTemporaryFilesAsked() {
