@@ -223,10 +223,8 @@ inline constexpr std::array<WholeSpan, 0x80> kOperatorOrBraceSpans = [] {
     auto put = [&](std::string_view text) {
       for (const char c : text) span.text[span.size++] = c;
     };
-    const bool brace = byte == '{' || byte == '}';
-    put(modConstants::TagForMark(brace ? modConstants::kBraceOpener
-                                       : modConstants::kOperatorOpener));
     const char text = static_cast<char>(byte);
+    put(modConstants::TagForMark(modConstants::OpenerOfOperatorOrBrace(text)));
     const std::string_view entity = EntityFor(text);
     put(entity.empty() ? std::string_view(&text, 1) : entity);
     put(modConstants::TagForMark(modConstants::kCloser));
@@ -246,9 +244,7 @@ inline void PageTextWriter::OperatorOrBraceSpan(char byte) noexcept {
     dest_ += span.size;
     return;
   }
-  const bool brace = byte == '{' || byte == '}';
-  Span(brace ? modConstants::kBraceOpener : modConstants::kOperatorOpener,
-       std::string_view(&byte, 1), 1);
+  Span(modConstants::OpenerOfOperatorOrBrace(byte), std::string_view(&byte, 1), 1);
 }
 
 [[gnu::always_inline]] inline void PageTextWriter::Span(char opener, std::string_view sceneText,

@@ -25,6 +25,12 @@ constexpr bool IsSpanMark(char c) {
          c == kBraceOpener || c == kOperatorOpener || c == kCloser;
 }
 
+// The opener of the span that a one-byte operator or brace gets outside strings and comments:
+// "{" and "}" are braces.
+constexpr char OpenerOfOperatorOrBrace(char byte) {
+  return byte == '{' || byte == '}' ? kBraceOpener : kOperatorOpener;
+}
+
 // The page tag that a span mark stands for; empty for any other character.
 constexpr std::string_view TagForMark(char mark) {
   switch (mark) {

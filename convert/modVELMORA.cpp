@@ -543,10 +543,8 @@ class LineHighlighter {
   void PutOperatorOrBraceSpan(std::size_t at) {
     assert(at >= copied_);
     CopyUpTo(at);
-    const char byte = line_[at];
-    const char opener =
-        byte == '{' || byte == '}' ? modConstants::kBraceOpener : modConstants::kOperatorOpener;
-    output_.OperatorOrBraceSpan(opener, Stretch(at, at + 1));
+    output_.OperatorOrBraceSpan(modConstants::OpenerOfOperatorOrBrace(line_[at]),
+                                Stretch(at, at + 1));
     copied_ = at + 1;
     wordBegin_ = at + 1;
   }
