@@ -1,0 +1,34 @@
+# The training run of a profile-guided build (cmake/ProfileGuided.cmake): the counting
+# converter CONVERTER converts scenes like those it is used on, and leaves its counts in
+# COUNTS. Scenes of each shape that matters for speed, generated under SCENES by PYTHON with
+# SOURCE_DIR's bench/generate_scene.py: hand-written text, a mesh, a list of vertices; the
+# sample scene and the fuzzing corpus's scenes for the other encodings and line ends. Each is
+# converted alone, then all of them as a site.
+
+# Counts of an earlier converter would be added to.
+file(REMOVE_RECURSE ${COUNTS})
+file(REMOVE_RECURSE ${SCENES})
+file(MAKE_DIRECTORY ${SCENES}/scenes)
+
+foreach(shape handwritten:100000 mesh:100000 vertices:50000)
+  string(REPLACE ":" ";" shape ${shape})
+  list(GET shape 0 kind)
+  list(GET shape 1 lines)
+  execute_process(
+    COMMAND ${PYTHON} ${SOURCE_DIR}/bench/generate_scene.py ${SCENES}/scenes/${kind}.pov
+            --kind ${kind} --lines ${lines}
+    COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+file(GLOB corpus ${SOURCE_DIR}/fuzz/corpus/scene/*)
+file(COPY ${SOURCE_DIR}/shell/velmora.pov ${corpus} DESTINATION ${SCENES}/scenes)
+
+file(GLOB scenes ${SCENES}/scenes/*)
+foreach(scene IN LISTS scenes)
+  execute_process(COMMAND ${CONVERTER} --output=${SCENES}/page.html ${scene}
+                  COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+execute_process(COMMAND ${CONVERTER} --site=${SCENES}/site ${SCENES}/scenes
+                COMMAND_ERROR_IS_FATAL ANY)
+
+file(REMOVE_RECURSE ${SCENES})
+file(TOUCH ${COUNTS}/trained)
