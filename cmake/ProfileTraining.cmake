@@ -22,13 +22,21 @@ endforeach()
 file(GLOB corpus ${SOURCE_DIR}/fuzz/corpus/scene/*)
 file(COPY ${SOURCE_DIR}/shell/velmora.pov ${corpus} DESTINATION ${SCENES}/scenes)
 
+# A run's report is shown only when it fails.
+function(convert)
+  execute_process(COMMAND ${CONVERTER} ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE report
+                  ERROR_VARIABLE report)
+  if(NOT status EQUAL 0)
+    list(JOIN ARGN " " arguments)
+    message(FATAL_ERROR "velmora-convert ${arguments}: ${status}\n${report}")
+  endif()
+endfunction()
+
 file(GLOB scenes ${SCENES}/scenes/*)
 foreach(scene IN LISTS scenes)
-  execute_process(COMMAND ${CONVERTER} --output=${SCENES}/page.html ${scene}
-                  COMMAND_ERROR_IS_FATAL ANY)
+  convert(--output=${SCENES}/page.html ${scene})
 endforeach()
-execute_process(COMMAND ${CONVERTER} --site=${SCENES}/site ${SCENES}/scenes
-                COMMAND_ERROR_IS_FATAL ANY)
+convert(--site=${SCENES}/site ${SCENES}/scenes)
 
 file(REMOVE_RECURSE ${SCENES})
 file(TOUCH ${COUNTS}/trained)
