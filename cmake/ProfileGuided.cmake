@@ -1,6 +1,6 @@
 # A release converter built with what its own runs counted: GCC lays out its hot loops, inlines
-# and predicts branches by the counts instead of by guesses, and the highlighter takes about a
-# tenth less processor time. The build makes the converter a first time, counting (in a build
+# and predicts branches by the counts instead of by guesses, and the highlighter takes about
+# 8 % less processor time. The build makes the converter a first time, counting (in a build
 # folder of its own, profile-training/), converts generated scenes with it, and then compiles
 # the converter's code with the counts. Code the scenes never reach is compiled as it would be
 # without them.
