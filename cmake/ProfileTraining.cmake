@@ -10,15 +10,15 @@ file(REMOVE_RECURSE ${COUNTS})
 file(REMOVE_RECURSE ${SCENES})
 file(MAKE_DIRECTORY ${SCENES}/scenes)
 
-foreach(shape handwritten:100000 mesh:100000 vertices:50000)
-  string(REPLACE ":" ";" shape ${shape})
-  list(GET shape 0 kind)
-  list(GET shape 1 lines)
+function(generate kind lines)
   execute_process(
     COMMAND ${PYTHON} ${SOURCE_DIR}/bench/generate_scene.py ${SCENES}/scenes/${kind}.pov
             --kind ${kind} --lines ${lines}
     COMMAND_ERROR_IS_FATAL ANY)
-endforeach()
+endfunction()
+generate(handwritten 100000)
+generate(mesh 100000)
+generate(vertices 50000)
 file(GLOB corpus ${SOURCE_DIR}/fuzz/corpus/scene/*)
 file(COPY ${SOURCE_DIR}/shell/velmora.pov ${corpus} DESTINATION ${SCENES}/scenes)
 
