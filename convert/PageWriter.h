@@ -54,15 +54,18 @@ class PageTextWriter {
   static constexpr std::size_t kPerCloser = modConstants::TagForMark(modConstants::kCloser).size();
   static constexpr std::size_t kLineEndSize = platform::kLineEnd.size();
 
-  // The text goes to `dest`; up to `roomEnd` the writer may also write ahead of it, bytes
-  // that the text written next overwrites.
-  explicit PageTextWriter(char* dest, const char* roomEnd = nullptr) noexcept
-      : dest_(dest), roomEnd_(roomEnd == nullptr ? dest : roomEnd) {}
+  // TextReadingAhead, Span and OperatorOrBraceSpan write whole blocks: up to this many bytes
+  // past the text they make, which the text written next overwrites. Their room must reach
+  // that far past the most text they can make; the other ways write only their text.
+  static constexpr std::size_t kMostWrittenAhead = 16;
+
+  // The text goes to `dest`.
+  explicit PageTextWriter(char* dest) noexcept : dest_(dest) {}
 
   void Text(std::string_view sceneText) noexcept;
   // As Text, for text with more of its line behind it: `readable` bytes from its start may
-  // be read. Where the line and the room reach far enough, it goes sixteen bytes at a time,
-  // read and written whole and kept as far as the text goes: a short stretch costs as a long.
+  // be read. Where the line reaches far enough, it goes sixteen bytes at a time, read and
+  // written whole and kept as far as the text goes: a short stretch costs as a long.
   void TextReadingAhead(std::string_view sceneText, std::size_t readable) noexcept;
   // Each tag goes out as text of a size known where it is written, whether the mark is known
   // there or not.
@@ -82,7 +85,7 @@ class PageTextWriter {
   // spans hold one character.
   void Span(char opener, std::string_view sceneText, std::size_t readable) noexcept;
   // The span of the operator or brace `byte` ("{" and "}" are braces): most spans of a scene,
-  // written whole from a table where it is ASCII and the room reaches.
+  // written whole from a table where it is ASCII.
   void OperatorOrBraceSpan(char byte) noexcept;
   void LineEnd() noexcept { Put(platform::kLineEnd); }
   // A run of line ends: the first put, then copied onto itself in doubling lengths.
@@ -115,7 +118,6 @@ class PageTextWriter {
   }
 
   char* dest_;
-  const char* roomEnd_;
 };
 
 // Appends the page's lines from "</pre>" on.
@@ -232,12 +234,15 @@ inline constexpr std::array<WholeSpan, 0x80> kOperatorOrBraceSpans = [] {
   return spans;
 }();
 
+// A whole span is copied at the room's size: what lies past the shortest is written ahead.
+static_assert(kWholeSpanRoom - std::ranges::min_element(kOperatorOrBraceSpans, {},
+                                                        &WholeSpan::size)->size <=
+              PageTextWriter::kMostWrittenAhead);
+
 }  // namespace page_text_detail
 
 inline void PageTextWriter::OperatorOrBraceSpan(char byte) noexcept {
-  if (static_cast<unsigned char>(byte) < 0x80 &&
-      roomEnd_ - dest_ >= static_cast<std::ptrdiff_t>(page_text_detail::kWholeSpanRoom))
-      [[likely]] {
+  if (static_cast<unsigned char>(byte) < 0x80) [[likely]] {
     const page_text_detail::WholeSpan& span =
         page_text_detail::kOperatorOrBraceSpans[static_cast<unsigned char>(byte)];
     std::memcpy(dest_, span.text.data(), span.text.size());
@@ -306,11 +311,11 @@ inline void PageTextWriter::TextReadingAhead(std::string_view sceneText,
 #ifdef VELMORA_PAGE_TEXT_SSE2
   using namespace page_text_detail;
   constexpr std::size_t kBlock = 16;
+  static_assert(kBlock <= kMostWrittenAhead);
   char* dest = dest_;
   // Most stretches between two spans are short or empty: one block and no loop, whose
   // varying count of rounds the processor would mispredict.
-  if (sceneText.size() <= kBlock && readable >= kBlock &&
-      roomEnd_ - dest >= static_cast<std::ptrdiff_t>(kBlock)) [[likely]] {
+  if (sceneText.size() <= kBlock && readable >= kBlock) [[likely]] {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sceneText.data()));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), bytes);
     if ((BytesToEscape(bytes) & ((1u << sceneText.size()) - 1)) == 0) [[likely]] {
@@ -318,8 +323,7 @@ inline void PageTextWriter::TextReadingAhead(std::string_view sceneText,
       return;
     }
   }
-  while (pos < sceneText.size() && readable - pos >= kBlock &&
-         roomEnd_ - dest >= static_cast<std::ptrdiff_t>(kBlock)) {
+  while (pos < sceneText.size() && readable - pos >= kBlock) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sceneText.data() + pos));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), bytes);
     const std::size_t kept = std::min(kBlock, sceneText.size() - pos);

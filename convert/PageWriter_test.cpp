@@ -175,8 +175,8 @@ std::string TextAlone(std::string_view text) {
 }
 
 // Every stretch of each line, read ahead into the rest of the line and written into room of
-// just the most it can make, comes out as it does alone: what lies past the stretch is neither
-// escaped nor kept, and nothing is written past the room.
+// just the most it can make and the bytes written ahead, comes out as it does alone: what lies
+// past the stretch is neither escaped nor kept, and nothing is written past the room.
 TEST(PageWriterTest, TextReadAheadIntoItsLineComesOutAsAlone) {
   const std::string lines[] = {
       "translate <9.798998, -26.071945, 10.036171> rotate y*249 }",
@@ -197,9 +197,10 @@ TEST(PageWriterTest, TextReadAheadIntoItsLineComesOutAsAlone) {
       for (std::size_t end = begin; end <= line.size(); ++end) {
         if (!isCharacterStart(begin) || !isCharacterStart(end)) continue;
         const std::string_view text = std::string_view(line).substr(begin, end - begin);
-        const std::size_t room = text.size() * convert::PageTextWriter::kMostPerTextByte;
+        const std::size_t room = text.size() * convert::PageTextWriter::kMostPerTextByte +
+                                 convert::PageTextWriter::kMostWrittenAhead;
         std::string out(room + kFence, kUntouched);
-        convert::PageTextWriter writer(out.data(), out.data() + room);
+        convert::PageTextWriter writer(out.data());
         writer.TextReadingAhead(text, line.size() - begin);
         const auto size = static_cast<std::size_t>(writer.End() - out.data());
         ASSERT_EQ(out.substr(0, size), TextAlone(text))
@@ -212,8 +213,9 @@ TEST(PageWriterTest, TextReadAheadIntoItsLineComesOutAsAlone) {
 }
 
 // An operator's or a brace's span comes out the same from the table of whole spans as tag by
-// tag, for every ASCII byte, and tag by tag where the room is too short for a whole span.
-TEST(PageWriterTest, OperatorOrBraceSpanIsTheSpanOfItsByteInAnyRoom) {
+// tag, for every ASCII byte, and writes nothing past its bytes written ahead.
+TEST(PageWriterTest, OperatorOrBraceSpanIsTheSpanOfItsByte) {
+  constexpr char kUntouched = '#';
   for (int byte = 1; byte < 0x80; ++byte) {
     const char text = static_cast<char>(byte);
     const bool brace = text == '{' || text == '}';
@@ -222,13 +224,13 @@ TEST(PageWriterTest, OperatorOrBraceSpanIsTheSpanOfItsByteInAnyRoom) {
     tagByTag.Span(brace ? modConstants::kBraceOpener : modConstants::kOperatorOpener,
                   std::string_view(&text, 1), 1);
     expected.resize(static_cast<std::size_t>(tagByTag.End() - expected.data()));
-    for (const std::size_t room : {expected.size(), std::size_t{64}}) {
-      std::string out(room, '\0');
-      convert::PageTextWriter writer(out.data(), out.data() + room);
-      writer.OperatorOrBraceSpan(text);
-      ASSERT_EQ(out.substr(0, static_cast<std::size_t>(writer.End() - out.data())), expected)
-          << "byte " << byte << ", room " << room;
-    }
+    const std::size_t room = expected.size() + convert::PageTextWriter::kMostWrittenAhead;
+    std::string out(2 * room, kUntouched);
+    convert::PageTextWriter writer(out.data());
+    writer.OperatorOrBraceSpan(text);
+    ASSERT_EQ(out.substr(0, static_cast<std::size_t>(writer.End() - out.data())), expected)
+        << "byte " << byte;
+    ASSERT_EQ(out.substr(room), std::string(room, kUntouched)) << "byte " << byte;
   }
 }
 

@@ -85,10 +85,9 @@ class MarkOutput {
 // that goes on in the next batch gets no line end.
 class PageOutput {
  public:
-  // The room for the page text runs from `dest` to `roomEnd`; the scene text that the lines
-  // lie in can be read up to `sceneEnd`.
-  PageOutput(char* dest, const char* roomEnd, const char* sceneEnd)
-      : writer_(dest, roomEnd), sceneEnd_(sceneEnd) {}
+  // The page text goes to `dest`, with room for the writer's bytes written ahead; the scene
+  // text that the lines lie in can be read up to `sceneEnd`.
+  PageOutput(char* dest, const char* sceneEnd) : writer_(dest), sceneEnd_(sceneEnd) {}
 
   // The most page text that `lineCount` lines of `bytes` in all can make.
   static std::size_t MostSizeOf(std::size_t bytes, std::size_t lineCount) {
@@ -656,12 +655,13 @@ OpenSpans HighlightLines(const HighlighterDefinition& definition, const convert:
 }
 
 std::size_t PageTextBound(const convert::LineBuffer& scene) {
-  return PageOutput::MostSizeOf(scene.TextSpan(), scene.size());
+  return PageOutput::MostSizeOf(scene.TextSpan(), scene.size()) +
+         convert::PageTextWriter::kMostWrittenAhead;
 }
 
 WrittenPageLines WritePageLines(const HighlighterDefinition& definition,
                                 const convert::LineBuffer& scene, OpenSpans open, char* dest) {
-  PageOutput output(dest, dest + PageTextBound(scene), SceneTextEnd(scene));
+  PageOutput output(dest, SceneTextEnd(scene));
   open = HighlightInto(definition, scene, open, output);
   return {open, output.End()};
 }

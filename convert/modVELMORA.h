@@ -115,7 +115,8 @@ class HighlighterDefinition {
 OpenSpans HighlightLines(const HighlighterDefinition& definition, const convert::LineBuffer& scene,
                          OpenSpans open, convert::LineBuffer& highlighted);
 
-// The most page text the lines of `scene` can make: the room WritePageLines needs.
+// The room WritePageLines needs: the most page text the lines of `scene` can make, and the
+// bytes it writes ahead past its text.
 std::size_t PageTextBound(const convert::LineBuffer& scene);
 
 // What WritePageLines leaves: what is open after the last line, and where its text ends.
