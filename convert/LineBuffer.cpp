@@ -121,6 +121,7 @@ std::size_t FindLastLineEnd(std::string_view text) noexcept {
 
 LineBuffer& LineBuffer::operator=(LineBuffer&& other) noexcept {
   text_ = std::exchange(other.text_, nullptr);
+  keptReadableEnd_ = std::exchange(other.keptReadableEnd_, nullptr);
   bounds_ = std::move(other.bounds_);
   size_ = std::exchange(other.size_, 0);
   capacity_ = std::exchange(other.capacity_, 0);
@@ -173,6 +174,17 @@ void LineBuffer::Reuse() noexcept {
   commentInFront_ = 0;
 }
 
+LineBuffer LineBuffer::Copy() const {
+  LineBuffer copy;
+  copy.reserve(size_);
+  copy.ReserveText(TextSpan());
+  for (const std::string_view line : *this) copy.push_back(line);
+  copy.lastLineGoesOn_ = lastLineGoesOn_;
+  copy.nextByte_ = nextByte_;
+  copy.commentInFront_ = commentInFront_;
+  return copy;
+}
+
 void LineBuffer::push_back(std::string_view line) {
   char* room = LineRoom(line.size());
   std::copy(line.begin(), line.end(), room);
@@ -187,21 +199,26 @@ void LineBuffer::GrowBlock(std::size_t leastSize) {
   assert(size_ == 0 || text_ == block_.get());
   const std::size_t capacity =
       std::max({blockUsed_ + leastSize, 2 * blockCapacity_, kSmallestBlock});
-  auto block = std::make_unique_for_overwrite<char[]>(capacity);
+  auto block = std::make_unique_for_overwrite<char[]>(capacity + kReadAhead);
   std::copy_n(block_.get(), blockUsed_, block.get());
   block_ = std::move(block);
   blockCapacity_ = capacity;
   text_ = block_.get();
 }
 
-void LineBuffer::AddKeptLine(std::string_view line) {
+void LineBuffer::AddKeptLine(std::string_view line, std::size_t readable) {
+  assert(readable >= line.size());
   if (empty()) text_ = line.data();
-  assert(line.data() >= text_);
+  // In the order of the text, so that the last line ends the farthest.
+  assert(empty() || line.data() >= text_ + bounds_[2 * size_ - 1]);
+  keptReadableEnd_ = line.data() + readable;
   const auto begin = static_cast<std::size_t>(line.data() - text_);
   AddLine(begin, begin + line.size());
 }
 
-void LineBuffer::KeepLinesWithoutTrailingSpaces(std::string_view text) {
+void LineBuffer::KeepLinesWithoutTrailingSpaces(std::string_view text, std::size_t readable) {
+  assert(readable >= text.size());
+  keptReadableEnd_ = text.data() + readable;
 #ifdef VELMORA_LINE_ENDS_AVX2
   static const bool withAvx2 = ProcessorHasAvx2();
   if (withAvx2) return KeepLinesWithAvx2(text);

@@ -62,6 +62,10 @@ class LineBuffer {
     const Offset* bounds_ = nullptr;
   };
 
+  // The highlighter reads a line in blocks, past its end too: this many bytes past the last
+  // line's end, bytes that it never keeps.
+  static constexpr std::size_t kReadAhead = 64;
+
   LineBuffer() = default;
   // A buffer holding a copy of each of `lines`.
   template <typename Lines>
@@ -108,6 +112,15 @@ class LineBuffer {
   // hands out until it is used up: the block grows at most once for lines whose room is set
   // aside at once.
   void ReserveText(std::size_t bytes);
+  // Whether the kReadAhead bytes past the last line's end may be read: always where the
+  // buffer holds its lines in its own block, and where the keeper of its lines said so.
+  bool CanReadAhead() const noexcept {
+    if (size_ == 0 || text_ == block_.get()) return true;
+    return keptReadableEnd_ - (text_ + bounds_[2 * size_ - 1]) >=
+           static_cast<std::ptrdiff_t>(kReadAhead);
+  }
+  // A copy of the lines held in the copy's own block, with what the buffer says of them.
+  LineBuffer Copy() const;
   // Empties the buffer for lines of the same kind, keeping its line array and its block, so
   // that a buffer refilled with batches of a scene allocates nothing once it has held the
   // largest.
@@ -118,12 +131,18 @@ class LineBuffer {
   // The lines kept by a buffer lie in a text that outlives the buffer's use of them; the
   // lines of one buffer all lie in one text, the one its first line lies in, and a buffer
   // keeps lines or writes them, not both.
-  // Appends `line`.
-  void AddKeptLine(std::string_view line);
+  // Appends `line`; the `readable` bytes from its start may be read (CanReadAhead), at
+  // least its own.
+  void AddKeptLine(std::string_view line) { AddKeptLine(line, line.size()); }
+  void AddKeptLine(std::string_view line, std::size_t readable);
   // Fills the empty buffer with the lines of `text` as platform::LineReader splits them
   // (CR LF, a lone LF and a lone CR each end a line; a line end at the very end starts no
-  // further line), each without its trailing spaces.
-  void KeepLinesWithoutTrailingSpaces(std::string_view text);
+  // further line), each without its trailing spaces; the `readable` bytes from its start
+  // may be read, at least its own.
+  void KeepLinesWithoutTrailingSpaces(std::string_view text) {
+    KeepLinesWithoutTrailingSpaces(text, text.size());
+  }
+  void KeepLinesWithoutTrailingSpaces(std::string_view text, std::size_t readable);
 
   // Room for a line of up to `maxSize` bytes, to be written in place and then appended by
   // AddWrittenLine with the size it came to. Valid until the next change of the buffer.
@@ -155,10 +174,11 @@ class LineBuffer {
   void KeepLinesWithAvx2(std::string_view text);
 
   const char* text_ = nullptr;        // the text the lines lie in: a kept text, or the block
+  const char* keptReadableEnd_ = nullptr;  // how far a kept text may be read
   std::unique_ptr<Offset[]> bounds_;  // each line's begin and end in text_
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;  // the lines bounds_ has room for
-  std::unique_ptr<char[]> block_;
+  std::unique_ptr<char[]> block_;  // kReadAhead bytes more than its capacity
   std::size_t blockCapacity_ = 0;
   std::size_t blockUsed_ = 0;
   bool lastLineGoesOn_ = false;

@@ -248,6 +248,39 @@ TEST(LineBufferTest, KeptLinesPointIntoTheirTextAndAReusedBufferKeepsAnother) {
   EXPECT_EQ(LinesOf(buffer), (Lines{"  e"}));
 }
 
+// Lines may be read ahead past where the buffer holds them itself, and past kept lines only
+// as far as their keeper said; a copy holds them itself, with what the buffer says of them.
+TEST(LineBufferTest, KeptLinesAreReadAheadOnlyAsFarAsTheirKeeperSays) {
+  const std::string text = "ab\ncd" + std::string(convert::LineBuffer::kReadAhead + 1, ' ');
+  convert::LineBuffer kept;
+  kept.KeepLinesWithoutTrailingSpaces(std::string_view(text).substr(0, 5));
+  EXPECT_FALSE(kept.CanReadAhead());
+  kept.Reuse();
+  kept.KeepLinesWithoutTrailingSpaces(std::string_view(text).substr(0, 5), 5);
+  EXPECT_FALSE(kept.CanReadAhead());
+  kept.Reuse();
+  kept.KeepLinesWithoutTrailingSpaces(std::string_view(text).substr(0, 5), text.size());
+  EXPECT_TRUE(kept.CanReadAhead());
+  kept.Reuse();
+  kept.AddKeptLine(std::string_view(text).substr(3, 2));
+  EXPECT_FALSE(kept.CanReadAhead());
+  kept.AddKeptLine(std::string_view(text).substr(5, 1), text.size() - 5);
+  EXPECT_TRUE(kept.CanReadAhead());
+  kept.SetLastLineGoesOn(true);
+  kept.SetNextByte('x');
+  kept.SetCommentInFront('*');
+
+  EXPECT_TRUE(convert::LineBuffer().CanReadAhead());
+  EXPECT_TRUE(convert::LineBuffer(Lines{"a", "bc"}).CanReadAhead());
+  const convert::LineBuffer copy = kept.Copy();
+  EXPECT_TRUE(copy.CanReadAhead());
+  EXPECT_EQ(LinesOf(copy), (Lines{"cd", " "}));
+  EXPECT_NE(copy[0].data(), text.data() + 3);
+  EXPECT_TRUE(copy.LastLineGoesOn());
+  EXPECT_EQ(copy.NextByte(), 'x');
+  EXPECT_EQ(copy.CommentInFront(), '*');
+}
+
 TEST(LineBufferTest, AMovedBufferTakesItsLinesAlongAndLeavesAnEmptyOne) {
   convert::LineBuffer buffer(Lines{"a", "bc"});
   buffer.SetLastLineGoesOn(true);

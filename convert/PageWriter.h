@@ -59,14 +59,17 @@ class PageTextWriter {
   // that far past the most text they can make; the other ways write only their text.
   static constexpr std::size_t kMostWrittenAhead = 16;
 
+  // TextReadingAhead and Span read whole blocks: up to this many bytes past the text they
+  // are given, which must be memory that may be read.
+  static constexpr std::size_t kMostReadAhead = 16;
+
   // The text goes to `dest`.
   explicit PageTextWriter(char* dest) noexcept : dest_(dest) {}
 
   void Text(std::string_view sceneText) noexcept;
-  // As Text, for text with more of its line behind it: `readable` bytes from its start may
-  // be read. Where the line reaches far enough, it goes sixteen bytes at a time, read and
-  // written whole and kept as far as the text goes: a short stretch costs as a long.
-  void TextReadingAhead(std::string_view sceneText, std::size_t readable) noexcept;
+  // As Text, reading ahead past `sceneText`: it goes sixteen bytes at a time, read and
+  // written whole and kept as far as the text goes, so that a short stretch costs as a long.
+  void TextReadingAhead(std::string_view sceneText) noexcept;
   // Each tag goes out as text of a size known where it is written, whether the mark is known
   // there or not.
   void Mark(char mark) noexcept {
@@ -83,7 +86,7 @@ class PageTextWriter {
   }
   // The span opened by `opener` around `sceneText`, read as TextReadingAhead reads: most
   // spans hold one character.
-  void Span(char opener, std::string_view sceneText, std::size_t readable) noexcept;
+  void Span(char opener, std::string_view sceneText) noexcept;
   // The span of the operator or brace `byte` ("{" and "}" are braces): most spans of a scene,
   // written whole from a table where it is ASCII.
   void OperatorOrBraceSpan(char byte) noexcept;
@@ -249,17 +252,18 @@ inline void PageTextWriter::OperatorOrBraceSpan(char byte) noexcept {
     dest_ += span.size;
     return;
   }
-  Span(modConstants::OpenerOfOperatorOrBrace(byte), std::string_view(&byte, 1), 1);
+  // A span of one byte is not read ahead.
+  Span(modConstants::OpenerOfOperatorOrBrace(byte), std::string_view(&byte, 1));
 }
 
-[[gnu::always_inline]] inline void PageTextWriter::Span(char opener, std::string_view sceneText,
-                                                        std::size_t readable) noexcept {
+[[gnu::always_inline]] inline void PageTextWriter::Span(char opener,
+                                                        std::string_view sceneText) noexcept {
   Mark(opener);
   if (sceneText.size() == 1) {
     std::size_t pos = 0;
     dest_ = page_text_detail::WriteCharacter(sceneText, pos, dest_);
   } else {
-    TextReadingAhead(sceneText, readable);
+    TextReadingAhead(sceneText);
   }
   Mark(modConstants::kCloser);
 }
@@ -305,17 +309,16 @@ inline unsigned BytesToEscape(__m128i bytes) noexcept {
 }  // namespace page_text_detail
 #endif
 
-inline void PageTextWriter::TextReadingAhead(std::string_view sceneText,
-                                             std::size_t readable) noexcept {
+inline void PageTextWriter::TextReadingAhead(std::string_view sceneText) noexcept {
   std::size_t pos = 0;
 #ifdef VELMORA_PAGE_TEXT_SSE2
   using namespace page_text_detail;
   constexpr std::size_t kBlock = 16;
-  static_assert(kBlock <= kMostWrittenAhead);
+  static_assert(kBlock <= kMostWrittenAhead && kBlock <= kMostReadAhead);
   char* dest = dest_;
   // Most stretches between two spans are short or empty: one block and no loop, whose
   // varying count of rounds the processor would mispredict.
-  if (sceneText.size() <= kBlock && readable >= kBlock) [[likely]] {
+  if (sceneText.size() <= kBlock) [[likely]] {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sceneText.data()));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), bytes);
     if ((BytesToEscape(bytes) & ((1u << sceneText.size()) - 1)) == 0) [[likely]] {
@@ -323,7 +326,7 @@ inline void PageTextWriter::TextReadingAhead(std::string_view sceneText,
       return;
     }
   }
-  while (pos < sceneText.size() && readable - pos >= kBlock) {
+  while (pos < sceneText.size()) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sceneText.data() + pos));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), bytes);
     const std::size_t kept = std::min(kBlock, sceneText.size() - pos);
@@ -339,8 +342,6 @@ inline void PageTextWriter::TextReadingAhead(std::string_view sceneText,
   }
   dest_ = dest;
   if (pos == sceneText.size()) return;
-#else
-  (void)readable;
 #endif
   dest_ = TextOutOfLine(sceneText.substr(pos), dest_);
 }

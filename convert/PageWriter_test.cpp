@@ -174,9 +174,10 @@ std::string TextAlone(std::string_view text) {
   return out;
 }
 
-// Every stretch of each line, read ahead into the rest of the line and written into room of
-// just the most it can make and the bytes written ahead, comes out as it does alone: what lies
-// past the stretch is neither escaped nor kept, and nothing is written past the room.
+// Every stretch of each line, read ahead into the rest of the line and past it, and written
+// into room of just the most it can make and the bytes written ahead, comes out as it does
+// alone: what lies past the stretch is neither escaped nor kept, and nothing is written past
+// the room.
 TEST(PageWriterTest, TextReadAheadIntoItsLineComesOutAsAlone) {
   const std::string lines[] = {
       "translate <9.798998, -26.071945, 10.036171> rotate y*249 }",
@@ -189,6 +190,7 @@ TEST(PageWriterTest, TextReadAheadIntoItsLineComesOutAsAlone) {
   constexpr char kUntouched = '#';
   constexpr std::size_t kFence = 64;
   for (const std::string& line : lines) {
+    const std::string readable = line + std::string(convert::PageTextWriter::kMostReadAhead, '<');
     // A stretch begins and ends where a character does, as the highlighter's do.
     auto isCharacterStart = [&](std::size_t pos) {
       return pos == line.size() || (static_cast<unsigned char>(line[pos]) & 0xC0) != 0x80;
@@ -196,12 +198,12 @@ TEST(PageWriterTest, TextReadAheadIntoItsLineComesOutAsAlone) {
     for (std::size_t begin = 0; begin <= line.size(); ++begin) {
       for (std::size_t end = begin; end <= line.size(); ++end) {
         if (!isCharacterStart(begin) || !isCharacterStart(end)) continue;
-        const std::string_view text = std::string_view(line).substr(begin, end - begin);
+        const std::string_view text = std::string_view(readable).substr(begin, end - begin);
         const std::size_t room = text.size() * convert::PageTextWriter::kMostPerTextByte +
                                  convert::PageTextWriter::kMostWrittenAhead;
         std::string out(room + kFence, kUntouched);
         convert::PageTextWriter writer(out.data());
-        writer.TextReadingAhead(text, line.size() - begin);
+        writer.TextReadingAhead(text);
         const auto size = static_cast<std::size_t>(writer.End() - out.data());
         ASSERT_EQ(out.substr(0, size), TextAlone(text))
             << line << " [" << begin << ", " << end << ")";
@@ -222,7 +224,7 @@ TEST(PageWriterTest, OperatorOrBraceSpanIsTheSpanOfItsByte) {
     std::string expected(64, '\0');
     convert::PageTextWriter tagByTag(expected.data());
     tagByTag.Span(brace ? modConstants::kBraceOpener : modConstants::kOperatorOpener,
-                  std::string_view(&text, 1), 1);
+                  std::string_view(&text, 1));
     expected.resize(static_cast<std::size_t>(tagByTag.End() - expected.data()));
     const std::size_t room = expected.size() + convert::PageTextWriter::kMostWrittenAhead;
     std::string out(2 * room, kUntouched);

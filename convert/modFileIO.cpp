@@ -41,6 +41,20 @@ std::size_t MoreThanAKeyword(const modVELMORA::HighlighterDefinition& definition
   return definition.LongestKeyword() + 1;
 }
 
+// Room past the end of the batch's `text` for the highlighter's reading ahead
+// (LineBuffer::kReadAhead), made before its lines are kept, as it may move the text: the
+// bytes from its start that may be read.
+std::size_t ReadableWithReadAhead(std::string& text) {
+  text.reserve(text.size() + convert::LineBuffer::kReadAhead);
+  return text.capacity();
+}
+
+// Keeps all of `text` as the one line of the batch.
+void KeepAsOneLine(std::string& text, convert::LineBuffer& lines) {
+  const std::size_t readable = ReadableWithReadAhead(text);
+  lines.AddKeptLine(text, readable);
+}
+
 }  // namespace
 
 std::size_t LeastBatchThatCutsWords(const modVELMORA::HighlighterDefinition& definition) {
@@ -83,7 +97,7 @@ SceneReader::ReadResult SceneReader::OwedSpaces(std::size_t batchBytes, std::str
       static_cast<std::size_t>(std::min<std::uint64_t>(owedSpaces_ - 1, batchBytes));
   owedSpaces_ -= count;
   text.assign(count, ' ');
-  lines.AddKeptLine(text);
+  KeepAsOneLine(text, lines);
   lines.SetLastLineGoesOn(true);
   lines.SetNextByte(' ');
   return ReadResult::Lines;
@@ -138,7 +152,7 @@ SceneReader::ReadResult SceneReader::WordBatch(std::size_t batchBytes, std::size
   }
   carried_.assign(text, cut);
   text.resize(cut);
-  lines.AddKeptLine(text);
+  KeepAsOneLine(text, lines);
   lines.SetLastLineGoesOn(true);
   lines.SetNextByte(carried_[0]);
   lines.SetCommentInFront(commentInFront);
@@ -222,19 +236,20 @@ SceneReader::ReadResult SceneReader::ReadBatch(std::size_t batchBytes, std::stri
   inLongWord_ = false;
   // Spaces held to the end of the scene end its last line, which they leave empty.
   if (std::exchange(heldSpaces_, 0) > 0 && text.empty()) {
-    lines.AddKeptLine(text);
+    KeepAsOneLine(text, lines);
     return ReadResult::Lines;
   }
   if (text.empty()) return ReadResult::End;
   if (cutInsideLine) {
     // Its spaces at the cut are followed by more of the line, so they stay.
-    lines.AddKeptLine(text);
+    KeepAsOneLine(text, lines);
     lines.SetLastLineGoesOn(true);
     lines.SetNextByte(carried_[0]);
     return ReadResult::Lines;
   }
 
-  lines.KeepLinesWithoutTrailingSpaces(text);
+  const std::size_t readable = ReadableWithReadAhead(text);
+  lines.KeepLinesWithoutTrailingSpaces(text, readable);
   return ReadResult::Lines;
 }
 

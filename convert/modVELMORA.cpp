@@ -85,9 +85,8 @@ class MarkOutput {
 // that goes on in the next batch gets no line end.
 class PageOutput {
  public:
-  // The page text goes to `dest`, with room for the writer's bytes written ahead; the scene
-  // text that the lines lie in can be read up to `sceneEnd`.
-  PageOutput(char* dest, const char* sceneEnd) : writer_(dest), sceneEnd_(sceneEnd) {}
+  // The page text goes to `dest`, with room for the writer's bytes written ahead.
+  explicit PageOutput(char* dest) : writer_(dest) {}
 
   // The most page text that `lineCount` lines of `bytes` in all can make.
   static std::size_t MostSizeOf(std::size_t bytes, std::size_t lineCount) {
@@ -99,9 +98,10 @@ class PageOutput {
   }
 
   void BeginLine(std::string_view /*line*/) {}
-  void Text(std::string_view text) { writer_.TextReadingAhead(text, ReadableFrom(text)); }
+  // The scene text is read ahead past the lines (convert::LineBuffer::CanReadAhead).
+  void Text(std::string_view text) { writer_.TextReadingAhead(text); }
   void Mark(char mark) { writer_.Mark(mark); }
-  void Span(char opener, std::string_view text) { writer_.Span(opener, text, ReadableFrom(text)); }
+  void Span(char opener, std::string_view text) { writer_.Span(opener, text); }
   // The writer knows the span by its byte.
   void OperatorOrBraceSpan(char /*opener*/, std::string_view text) {
     writer_.OperatorOrBraceSpan(text[0]);
@@ -113,13 +113,7 @@ class PageOutput {
   char* End() const { return writer_.End(); }
 
  private:
-  std::size_t ReadableFrom(std::string_view text) const {
-    const char* const end = std::max(sceneEnd_, text.data() + text.size(), std::less<>());
-    return static_cast<std::size_t>(end - text.data());
-  }
-
   convert::PageTextWriter writer_;
-  const char* sceneEnd_;
 };
 
 // The page text with links laid over the scene text: the text of a link between two marks
@@ -316,16 +310,11 @@ using Kind = HighlighterDefinition::Kind;
 template <typename Output>
 class LineHighlighter {
  public:
-  // `next` is the byte the line's next part starts with, for a part that goes on.
-  // Bytes of the scene text may be read up to `readableEnd`, which is at or past the line's end.
+  // `next` is the byte the line's next part starts with, for a part that goes on. The scene
+  // text is read ahead past the line (convert::LineBuffer::CanReadAhead).
   LineHighlighter(std::string_view line, char next, OpenSpans open,
-                  const HighlighterDefinition& definition, const char* readableEnd, Output& output)
-      : line_(line),
-        next_(next),
-        open_(open),
-        definition_(definition),
-        readableEnd_(readableEnd),
-        output_(output) {}
+                  const HighlighterDefinition& definition, Output& output)
+      : line_(line), next_(next), open_(open), definition_(definition), output_(output) {}
 
   // The line starts with a word that a comment opener ends past the line's part at hand:
   // outside strings and comments, the comment opens in front of it, as "//" or as "/*".
@@ -461,15 +450,8 @@ class LineHighlighter {
                                                bool wordStartsHere,
                                                bool pendingMayBeKeyword) const {
     using Definition = HighlighterDefinition;
-    const char* const bytes = line_.data() + blockStart;
-    convert::ClassMasks masks;
-    if (readableEnd_ - bytes >= static_cast<std::ptrdiff_t>(kBlockSize)) {
-      masks = definition_.Classifier().Classify(bytes);
-    } else {
-      std::array<char, kBlockSize> copy{};
-      std::copy_n(bytes, inLine, copy.begin());
-      masks = definition_.Classifier().Classify(copy.data());
-    }
+    static_assert(kBlockSize <= convert::LineBuffer::kReadAhead);
+    const convert::ClassMasks masks = definition_.Classifier().Classify(line_.data() + blockStart);
     const std::size_t next = blockStart + inLine;
     const unsigned nextFlags =
         next < line_.size() ? definition_.WordLoopFlags()[static_cast<unsigned char>(line_[next])]
@@ -567,7 +549,6 @@ class LineHighlighter {
   char next_;
   OpenSpans open_;
   const HighlighterDefinition& definition_;
-  const char* readableEnd_;
   Output& output_;
   // The line is written out up to here.
   std::size_t copied_ = 0;
@@ -582,19 +563,15 @@ std::size_t EmptyLinesFrom(const convert::LineBuffer& scene, std::size_t first) 
   return scene.CountEmptyLines(first, whole);
 }
 
-// Where the last line of `scene` ends. As the lines all lie in one text, every byte from a
-// line's begin up to there, or up to its own end, may be read.
-const char* SceneTextEnd(const convert::LineBuffer& scene) {
-  if (scene.empty()) return nullptr;
-  const std::string_view last = scene[scene.size() - 1];
-  return last.data() + last.size();
-}
+static_assert(convert::PageTextWriter::kMostReadAhead <= convert::LineBuffer::kReadAhead);
 
 // Highlights the lines of `scene` into `output`, from what `open` says is open at the start
-// of the first; answers what is open after the last.
+// of the first; answers what is open after the last. Lines that may not be read ahead past
+// are highlighted from a copy that may.
 template <typename Output>
 OpenSpans HighlightInto(const HighlighterDefinition& definition, const convert::LineBuffer& scene,
                         OpenSpans open, Output& output) {
+  if (!scene.CanReadAhead()) return HighlightInto(definition, scene.Copy(), open, output);
   for (std::size_t i = 0; i < scene.size(); ++i) {
     const bool goesOn = scene.LastLineGoesOn() && i + 1 == scene.size();
     if (!goesOn && !open.blnInLineComment && scene[i].empty()) {
@@ -605,7 +582,7 @@ OpenSpans HighlightInto(const HighlighterDefinition& definition, const convert::
     }
     output.BeginLine(scene[i]);
     LineHighlighter<Output> highlighter(scene[i], goesOn ? scene.NextByte() : '\0', open,
-                                        definition, SceneTextEnd(scene), output);
+                                        definition, output);
     if (i == 0 && scene.CommentInFront() != '\0') {
       highlighter.OpenCommentInFront(scene.CommentInFront());
     }
@@ -661,7 +638,7 @@ std::size_t PageTextBound(const convert::LineBuffer& scene) {
 
 WrittenPageLines WritePageLines(const HighlighterDefinition& definition,
                                 const convert::LineBuffer& scene, OpenSpans open, char* dest) {
-  PageOutput output(dest, SceneTextEnd(scene));
+  PageOutput output(dest);
   open = HighlightInto(definition, scene, open, output);
   return {open, output.End()};
 }

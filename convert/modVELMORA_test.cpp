@@ -47,6 +47,21 @@ std::string Repeat(std::string_view unit, std::size_t times) {
   return text;
 }
 
+// The lines of `scene` kept in `text`, one after another, which holds exactly them: the
+// sanitizer build catches a read past the last.
+convert::LineBuffer KeptInText(const Lines& scene, std::unique_ptr<char[]>& text) {
+  std::size_t size = 0;
+  for (const std::string& line : scene) size += line.size();
+  text = std::make_unique<char[]>(size);
+  convert::LineBuffer kept;
+  char* at = text.get();
+  for (const std::string& line : scene) {
+    kept.AddKeptLine({at, line.size()});
+    at = std::copy(line.begin(), line.end(), at);
+  }
+  return kept;
+}
+
 struct BufferCase {
   Lines scene;
   Lines highlighted;
@@ -231,6 +246,9 @@ TEST_F(HighlighterTest, MarksOnlyInsertAcrossManyGeneratedBuffers) {
     // The page a conversion writes is the marks written as tags.
     const std::string page = PageLines(convert::LineBuffer(scene));
     EXPECT_EQ(page, testsupport::PageLinesOf(lines)) << testing::PrintToString(scene);
+    // Kept where nothing past them may be read, they make the same page.
+    std::unique_ptr<char[]> text;
+    EXPECT_EQ(PageLines(KeptInText(scene, text)), page) << testing::PrintToString(scene);
     EXPECT_EQ(testsupport::PageText("<pre>\r\n" + page + "</pre>\r\n"), scene)
         << testing::PrintToString(scene);
   }
