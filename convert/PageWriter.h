@@ -70,6 +70,9 @@ class PageTextWriter {
   // As Text, reading ahead past `sceneText`: it goes sixteen bytes at a time, read and
   // written whole and kept as far as the text goes, so that a short stretch costs as a long.
   void TextReadingAhead(std::string_view sceneText) noexcept;
+  // As TextReadingAhead, for text known to hold only ASCII bytes but "&", "<" and ">": copied
+  // sixteen bytes at a time, with no look for bytes to escape.
+  void PlainTextReadingAhead(std::string_view plainText) noexcept;
   // Each tag goes out as text of a size known where it is written, whether the mark is known
   // there or not.
   void Mark(char mark) noexcept {
@@ -308,6 +311,18 @@ inline unsigned BytesToEscape(__m128i bytes) noexcept {
 
 }  // namespace page_text_detail
 #endif
+
+inline void PageTextWriter::PlainTextReadingAhead(std::string_view plainText) noexcept {
+  constexpr std::size_t kBlock = 16;
+  static_assert(kBlock <= kMostWrittenAhead && kBlock <= kMostReadAhead);
+  // Most stretches between two spans are short: one block, whatever their size.
+  std::size_t pos = 0;
+  do {
+    std::memcpy(dest_ + pos, plainText.data() + pos, kBlock);
+    pos += kBlock;
+  } while (pos < plainText.size());
+  dest_ += plainText.size();
+}
 
 inline void PageTextWriter::TextReadingAhead(std::string_view sceneText) noexcept {
   std::size_t pos = 0;

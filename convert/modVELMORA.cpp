@@ -53,12 +53,14 @@ class MarkOutput {
     lineStart_ = out_ = lines_.LineRoom(room_);
   }
   void Text(std::string_view text) { out_ = std::copy(text.begin(), text.end(), out_); }
+  void PlainText(std::string_view text) { Text(text); }
   void Mark(char mark) { *out_++ = mark; }
   void Span(char opener, std::string_view text) {
     Mark(opener);
     Text(text);
     Mark(modConstants::kCloser);
   }
+  void PlainSpan(char opener, std::string_view text) { Span(opener, text); }
   void OperatorOrBraceSpan(char opener, std::string_view text) { Span(opener, text); }
   void EndLine(bool /*goesOn*/) {
     const auto written = static_cast<std::size_t>(out_ - lineStart_);
@@ -100,8 +102,15 @@ class PageOutput {
   void BeginLine(std::string_view /*line*/) {}
   // The scene text is read ahead past the lines (convert::LineBuffer::CanReadAhead).
   void Text(std::string_view text) { writer_.TextReadingAhead(text); }
+  // Text known to hold only bytes that go into the page as they are.
+  void PlainText(std::string_view text) { writer_.PlainTextReadingAhead(text); }
   void Mark(char mark) { writer_.Mark(mark); }
   void Span(char opener, std::string_view text) { writer_.Span(opener, text); }
+  void PlainSpan(char opener, std::string_view text) {
+    Mark(opener);
+    PlainText(text);
+    Mark(modConstants::kCloser);
+  }
   // The writer knows the span by its byte.
   void OperatorOrBraceSpan(char /*opener*/, std::string_view text) {
     writer_.OperatorOrBraceSpan(text[0]);
@@ -162,6 +171,7 @@ class LinkedPageOutput {
       at += piece;
     }
   }
+  void PlainText(std::string_view text) { Text(text); }
   void Mark(char mark) { writer_.Mark(mark); }
   // A span's text goes through Text, where links may fall inside it.
   void Span(char opener, std::string_view text) {
@@ -169,6 +179,7 @@ class LinkedPageOutput {
     Text(text);
     Mark(modConstants::kCloser);
   }
+  void PlainSpan(char opener, std::string_view text) { Span(opener, text); }
   void OperatorOrBraceSpan(char opener, std::string_view text) { Span(opener, text); }
   void EndLine(bool goesOn) {
     if (goesOn) return;
@@ -223,21 +234,28 @@ char LeadByteOf(std::string_view word) {
   return ' ';
 }
 
-// Where the first quote or "*" of `text` from `pos` on lies; its size when there is none.
-// Sixteen bytes at a time where the processor can.
-std::size_t FindQuoteOrStar(std::string_view text, std::size_t pos) {
+// Where the first quote or "*" of `line` from `pos` on lies; its size when there is none.
+// Sixteen bytes at a time where the processor can, the last block read ahead past the line
+// (convert::LineBuffer::CanReadAhead).
+std::size_t FindQuoteOrStar(std::string_view line, std::size_t pos) {
 #ifdef VELMORA_FIND_SSE2
+  constexpr std::size_t kBlock = 16;
+  static_assert(kBlock <= convert::LineBuffer::kReadAhead);
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i star = _mm_set1_epi8('*');
-  for (; pos + 16 <= text.size(); pos += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
+  for (; pos < line.size(); pos += kBlock) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + pos));
     const auto found = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, star))));
-    if (found != 0) return pos + static_cast<std::size_t>(std::countr_zero(found));
+    if (found != 0) {
+      return std::min(pos + static_cast<std::size_t>(std::countr_zero(found)), line.size());
+    }
   }
-#endif
-  while (pos < text.size() && text[pos] != '"' && text[pos] != '*') ++pos;
+  return line.size();
+#else
+  while (pos < line.size() && line[pos] != '"' && line[pos] != '*') ++pos;
   return pos;
+#endif
 }
 
 // The word loop takes a line this many bytes at a time.
@@ -366,8 +384,18 @@ class LineHighlighter {
 
   void Put(char mark) { output_.Mark(mark); }
 
+  // Whether the stretch from `begin` to `end` lies in what the word loop last passed.
+  bool IsPlain(std::size_t begin, std::size_t end) const {
+    return begin >= plainBegin_ && end <= plainEnd_;
+  }
+
   void CopyUpTo(std::size_t pos) {
-    output_.Text(Stretch(copied_, pos));
+    const std::string_view stretch = Stretch(copied_, pos);
+    if (IsPlain(copied_, pos)) {
+      output_.PlainText(stretch);
+    } else {
+      output_.Text(stretch);
+    }
     copied_ = pos;
   }
 
@@ -403,10 +431,12 @@ class LineHighlighter {
     const std::size_t size = line_.size();
     std::size_t wordBegin = wordBegin_;
     bool pendingMayBeKeyword = PendingWordMayBeKeyword(pos);
+    plainBegin_ = pos;
     for (std::size_t blockStart = pos;; blockStart += kBlockSize) {
       const std::size_t inLine = std::min(kBlockSize, size - blockStart);
       const WordBlock block =
           WordBlockAt(blockStart, inLine, wordBegin == blockStart, pendingMayBeKeyword);
+      plainEnd_ = blockStart + block.passable;
       for (std::uint64_t events = block.spans | block.keywordCandidates; events != 0;
            events &= events - 1) {
         const auto bit = static_cast<unsigned>(std::countr_zero(events));
@@ -515,7 +545,11 @@ class LineHighlighter {
   [[gnu::always_inline]] void PutSpan(char opener, std::size_t begin, std::size_t end) {
     assert(begin >= copied_);
     CopyUpTo(begin);
-    output_.Span(opener, Stretch(begin, end));
+    if (IsPlain(begin, end)) {
+      output_.PlainSpan(opener, Stretch(begin, end));
+    } else {
+      output_.Span(opener, Stretch(begin, end));
+    }
     copied_ = end;
     wordBegin_ = end;
   }
@@ -554,6 +588,10 @@ class LineHighlighter {
   std::size_t copied_ = 0;
   // The pending word: from here to the character in hand.
   std::size_t wordBegin_ = 0;
+  // What the word loop last passed: word-only bytes whose page text is themselves, and spans
+  // that go out on their own, so that a stretch between them is plain page text.
+  std::size_t plainBegin_ = 0;
+  std::size_t plainEnd_ = 0;
 };
 
 // How many whole empty lines follow one another from line `first` of `scene` on. Each leaves
@@ -604,7 +642,10 @@ HighlighterDefinition::HighlighterDefinition(const wordlists::WordLists& lists) 
   }
   for (std::size_t c = 0; c < wordLoopFlags_.size(); ++c) {
     unsigned flags = kIsDelimiterByte[c] ? kEndsWord : 0;
-    if (kinds_[c] == Kind::WordOnly) flags |= kWordOnly;
+    // A word-only byte that the page shows as an entity is left to the full steps, so that
+    // what the word loop passes is plain page text.
+    const bool plainPageText = convert::page_text_detail::kIsPlainTextByte[c];
+    if (kinds_[c] == Kind::WordOnly && plainPageText) flags |= kWordOnly;
     if (kinds_[c] == Kind::PlainOperator) flags |= kPlainOperator;
     if (lists.CanStartKeyword(static_cast<char>(c))) flags |= kStartsKeyword;
     if (c == '{' || c == '}') flags |= kBrace;

@@ -75,7 +75,7 @@ class HighlighterDefinition {
   // What the word loop needs to know of a byte, in one lookup: WordLoopFlags()[byte] holds
   // these flags, and Classifier() sorts the ASCII bytes of a block by them, a mask a flag.
   enum WordLoopFlag : unsigned char {
-    kWordOnly = 1,       // Kind::WordOnly
+    kWordOnly = 1,       // Kind::WordOnly, and its page text itself: not "&", "<" or ">"
     kPlainOperator = 2,  // Kind::PlainOperator
     kEndsWord = 4,       // it ends the word in front of it; so does the line end
     kStartsKeyword = 8,  // some keyword starts with it

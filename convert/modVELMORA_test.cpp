@@ -438,6 +438,29 @@ TEST_F(CustomListsTest, EmptyOperatorEntryPutsAnEmptySpanAfterClosersThatLeaveNo
   });
 }
 
+// "&", and "<" and ">" where they are no operators, are part of words, and the page still
+// shows each as its entity, in a word, a keyword, or between spans and past a block.
+TEST_F(CustomListsTest, WordBytesWithEntitiesAreEscapedWhereverTheyLie) {
+  Load("a&b\r\nsphere\r\n", "+\r\n");
+  const std::string block = std::string(60, 'w') + "&<>";
+  const struct {
+    std::string scene;
+    std::string page;
+  } cases[] = {
+      {"q<r + a&b s>t&", R"(q&lt;r <strong class="POVoperator">+</strong>)"
+                         R"(<strong class="POVkeyword"> a&amp;b</strong> s&gt;t&amp;)"},
+      {"&+&sphere&+sphere", R"(&amp;<strong class="POVoperator">+</strong>&amp;sphere&amp;)"
+                            R"(<strong class="POVoperator">+</strong>)"
+                            R"(<strong class="POVkeyword">sphere</strong>)"},
+      {block + "+" + block, "wwww" + std::string(56, 'w') + "&amp;&lt;&gt;" +
+                                R"(<strong class="POVoperator">+</strong>)" +
+                                std::string(60, 'w') + "&amp;&lt;&gt;"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PageLines(convert::LineBuffer(Lines{c.scene})), c.page + "\r\n") << c.scene;
+  }
+}
+
 // The lines that make the most page text per byte: each byte a span of its own, escaped, or
 // closing a span and then opening and closing an empty operator span.
 TEST_F(CustomListsTest, PageTextFitsItsRoomWhereEveryByteMakesSpans) {
