@@ -448,7 +448,7 @@ class LineHighlighter {
           const std::uint64_t startsUpToHere = block.wordStarts & (~std::uint64_t{0} >> (63 - bit));
           wordBegin_ =
               startsUpToHere != 0 ? blockStart + 63 - std::countl_zero(startsUpToHere) : wordBegin;
-          EndWord(at + 1);
+          EndWord<kStartsAsAKeyword>(at + 1);
         }
       }
       const std::uint64_t wordBounds = block.spans | block.wordEnds;
@@ -568,12 +568,20 @@ class LineHighlighter {
   // keyword list is asked about it without spaces at either end (tabs stay); as a space ends
   // the word in front of it, a word holds a space at its first byte alone, passed here
   // without a branch, since words start with one or none about as often. (The word is empty
-  // after a closer that used up its character.)
+  // after a closer that used up its character.) The word loop ends only words that start as
+  // some keyword does, and says so.
+  static constexpr bool kStartsAsAKeyword = true;
+  template <bool kKnownToStartAsAKeyword = false>
   void EndWord(std::size_t end) {
     const bool spaceLed = end > wordBegin_ && line_[wordBegin_] == ' ';
     const std::string_view word = Stretch(wordBegin_ + (spaceLed ? 1 : 0), end);
     assert(word.find(' ') == std::string_view::npos);
-    if (definition_.IsKeyword(word)) {
+    assert(!kKnownToStartAsAKeyword ||
+           (definition_.WordLoopFlags()[static_cast<unsigned char>(word.front())] &
+            HighlighterDefinition::kStartsKeyword) != 0);
+    const bool keyword = kKnownToStartAsAKeyword ? definition_.IsKeywordStartingAsOne(word)
+                                                 : definition_.IsKeyword(word);
+    if (keyword) {
       PutSpan(modConstants::kKeywordOpener, wordBegin_, end);
     }
     wordBegin_ = end;

@@ -70,6 +70,9 @@ class HighlighterDefinition {
   std::size_t LongestKeyword() const { return lists_.LongestKeyword(); }
 
   bool IsKeyword(std::string_view word) const { return lists_.IsKeyword(word); }
+  bool IsKeywordStartingAsOne(std::string_view word) const {
+    return lists_.IsKeywordStartingAsOne(word);
+  }
   Kind KindOf(char byte) const { return kinds_[ByteOf(byte)]; }
 
   // What the word loop needs to know of a byte, in one lookup: WordLoopFlags()[byte] holds

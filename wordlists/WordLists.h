@@ -145,8 +145,12 @@ class WordLists {
   // True when `word` is an entry of strKeywords (exact, case-sensitive; "" never is).
   bool IsKeyword(std::string_view word) const noexcept {
     // No entry in the index is empty, so the length test turns the empty word away too.
-    return word.size() >= keywordIndex_.shortest && word.size() <= keywordIndex_.longest &&
-           CanStartKeyword(word.front()) && keywordIndex_.entries.contains(word);
+    return HasKeywordSize(word) && CanStartKeyword(word.front()) &&
+           keywordIndex_.entries.contains(word);
+  }
+  // IsKeyword for a word already known to start as some entry does (CanStartKeyword).
+  bool IsKeywordStartingAsOne(std::string_view word) const noexcept {
+    return HasKeywordSize(word) && keywordIndex_.entries.contains(word);
   }
 
   // True when some entry of strKeywords starts with `byte`; a word that starts with any other
@@ -162,6 +166,10 @@ class WordLists {
   bool IsOperator(std::string_view text) const noexcept;
 
  private:
+  bool HasKeywordSize(std::string_view word) const noexcept {
+    return word.size() >= keywordIndex_.shortest && word.size() <= keywordIndex_.longest;
+  }
+
   // The highlighter asks about nearly every stretch of digits and punctuation ("1.", "0,",
   // "5"): a word's first byte and length turn most away before any hashing. The empty entry
   // (an empty line of the file) is left out: the empty word is never a keyword.
