@@ -69,13 +69,15 @@ class PageTextWriter {
   void Text(std::string_view sceneText) noexcept;
   // As Text, reading ahead past `sceneText`: it goes sixteen bytes at a time, read and
   // written whole and kept as far as the text goes, so that a short stretch costs as a long.
-  void TextReadingAhead(std::string_view sceneText) noexcept;
+  [[gnu::always_inline]] void TextReadingAhead(std::string_view sceneText) noexcept {
+    dest_ = TextReadingAheadAt(sceneText, dest_);
+  }
   // As TextReadingAhead, for text known to hold only ASCII bytes but "&", "<" and ">": copied
   // sixteen bytes at a time, with no look for bytes to escape.
   void PlainTextReadingAhead(std::string_view plainText) noexcept;
   // Each tag goes out as text of a size known where it is written, whether the mark is known
-  // there or not.
-  void Mark(char mark) noexcept {
+  // there or not. Inline wherever it is used, so that no writer's address leaves its caller.
+  [[gnu::always_inline]] void Mark(char mark) noexcept {
     using namespace modConstants;
     switch (mark) {
       case kKeywordOpener: return PutTag<kKeywordOpener>();
@@ -115,8 +117,11 @@ class PageTextWriter {
     std::memcpy(dest_, kTag.data(), kTag.size());
     dest_ += kTag.size();
   }
+  // The ways that may be out of line are static, so that no writer's address leaves the
+  // caller, who keeps its position in a register (stores through a char* could change any
+  // object whose address is known).
+  static char* TextReadingAheadAt(std::string_view sceneText, char* dest) noexcept;
   // Text, kept out of the callers that mostly need none of it.
-  // Static, so that no writer's address leaves the caller, who keeps its position in a register.
   [[gnu::noinline]] static char* TextOutOfLine(std::string_view sceneText, char* dest) noexcept {
     PageTextWriter writer(dest);
     writer.Text(sceneText);
@@ -312,7 +317,8 @@ inline unsigned BytesToEscape(__m128i bytes) noexcept {
 }  // namespace page_text_detail
 #endif
 
-inline void PageTextWriter::PlainTextReadingAhead(std::string_view plainText) noexcept {
+[[gnu::always_inline]] inline void PageTextWriter::PlainTextReadingAhead(
+    std::string_view plainText) noexcept {
   constexpr std::size_t kBlock = 16;
   static_assert(kBlock <= kMostWrittenAhead && kBlock <= kMostReadAhead);
   // Most stretches between two spans are short: one block, whatever their size.
@@ -324,21 +330,19 @@ inline void PageTextWriter::PlainTextReadingAhead(std::string_view plainText) no
   dest_ += plainText.size();
 }
 
-inline void PageTextWriter::TextReadingAhead(std::string_view sceneText) noexcept {
+inline char* PageTextWriter::TextReadingAheadAt(std::string_view sceneText, char* dest) noexcept {
   std::size_t pos = 0;
 #ifdef VELMORA_PAGE_TEXT_SSE2
   using namespace page_text_detail;
   constexpr std::size_t kBlock = 16;
   static_assert(kBlock <= kMostWrittenAhead && kBlock <= kMostReadAhead);
-  char* dest = dest_;
   // Most stretches between two spans are short or empty: one block and no loop, whose
   // varying count of rounds the processor would mispredict.
   if (sceneText.size() <= kBlock) [[likely]] {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sceneText.data()));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), bytes);
     if ((BytesToEscape(bytes) & ((1u << sceneText.size()) - 1)) == 0) [[likely]] {
-      dest_ = dest + sceneText.size();
-      return;
+      return dest + sceneText.size();
     }
   }
   while (pos < sceneText.size()) {
@@ -355,10 +359,9 @@ inline void PageTextWriter::TextReadingAhead(std::string_view sceneText) noexcep
     dest += kept;
     pos += kept;
   }
-  dest_ = dest;
-  if (pos == sceneText.size()) return;
+  if (pos == sceneText.size()) return dest;
 #endif
-  dest_ = TextOutOfLine(sceneText.substr(pos), dest_);
+  return TextOutOfLine(sceneText.substr(pos), dest);
 }
 
 }  // namespace convert

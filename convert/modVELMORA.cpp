@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <new>
+#include <optional>
 #include <string>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -100,13 +101,19 @@ class PageOutput {
   }
 
   void BeginLine(std::string_view /*line*/) {}
+  // Each inline, as every way of the writer is here, so that the writer's place in the page
+  // text stays in a register (convert::PageTextWriter).
   // The scene text is read ahead past the lines (convert::LineBuffer::CanReadAhead).
-  void Text(std::string_view text) { writer_.TextReadingAhead(text); }
+  [[gnu::always_inline]] void Text(std::string_view text) { writer_.TextReadingAhead(text); }
   // Text known to hold only bytes that go into the page as they are.
-  void PlainText(std::string_view text) { writer_.PlainTextReadingAhead(text); }
-  void Mark(char mark) { writer_.Mark(mark); }
-  void Span(char opener, std::string_view text) { writer_.Span(opener, text); }
-  void PlainSpan(char opener, std::string_view text) {
+  [[gnu::always_inline]] void PlainText(std::string_view text) {
+    writer_.PlainTextReadingAhead(text);
+  }
+  [[gnu::always_inline]] void Mark(char mark) { writer_.Mark(mark); }
+  [[gnu::always_inline]] void Span(char opener, std::string_view text) {
+    writer_.Span(opener, text);
+  }
+  [[gnu::always_inline]] void PlainSpan(char opener, std::string_view text) {
     Mark(opener);
     PlainText(text);
     Mark(modConstants::kCloser);
@@ -611,13 +618,21 @@ std::size_t EmptyLinesFrom(const convert::LineBuffer& scene, std::size_t first) 
 
 static_assert(convert::PageTextWriter::kMostReadAhead <= convert::LineBuffer::kReadAhead);
 
-// Highlights the lines of `scene` into `output`, from what `open` says is open at the start
-// of the first; answers what is open after the last. Lines that may not be read ahead past
-// are highlighted from a copy that may.
+// The lines of `scene` as the highlighter reads them, ahead past the last: `scene` itself
+// where it can be (convert::LineBuffer::CanReadAhead), or else a copy made in `copy`.
+const convert::LineBuffer& ReadableAhead(const convert::LineBuffer& scene,
+                                         std::optional<convert::LineBuffer>& copy) {
+  if (scene.CanReadAhead()) return scene;
+  return copy.emplace(scene.Copy());
+}
+
+// Highlights the lines of `scene`, which can be read ahead past (ReadableAhead), into
+// `output`, from what `open` says is open at the start of the first; answers what is open
+// after the last.
 template <typename Output>
 OpenSpans HighlightInto(const HighlighterDefinition& definition, const convert::LineBuffer& scene,
                         OpenSpans open, Output& output) {
-  if (!scene.CanReadAhead()) return HighlightInto(definition, scene.Copy(), open, output);
+  assert(scene.CanReadAhead());
   for (std::size_t i = 0; i < scene.size(); ++i) {
     const bool goesOn = scene.LastLineGoesOn() && i + 1 == scene.size();
     if (!goesOn && !open.blnInLineComment && scene[i].empty()) {
@@ -672,7 +687,8 @@ OpenSpans HighlightLines(const HighlighterDefinition& definition, const convert:
   try {
     MarkOutput output(highlighted);
     output.ReserveFor(scene);
-    open = HighlightInto(definition, scene, open, output);
+    std::optional<convert::LineBuffer> copy;
+    open = HighlightInto(definition, ReadableAhead(scene, copy), open, output);
     highlighted.SetLastLineGoesOn(scene.LastLineGoesOn());
     return open;
   } catch (const std::bad_alloc&) {
@@ -688,7 +704,8 @@ std::size_t PageTextBound(const convert::LineBuffer& scene) {
 WrittenPageLines WritePageLines(const HighlighterDefinition& definition,
                                 const convert::LineBuffer& scene, OpenSpans open, char* dest) {
   PageOutput output(dest);
-  open = HighlightInto(definition, scene, open, output);
+  std::optional<convert::LineBuffer> copy;
+  open = HighlightInto(definition, ReadableAhead(scene, copy), open, output);
   return {open, output.End()};
 }
 
@@ -704,7 +721,8 @@ WrittenPageLines WriteLinkedPageLines(const HighlighterDefinition& definition,
                                       std::span<const convert::TextLink> links, BatchPlace place,
                                       char* dest) {
   LinkedPageOutput output(dest, links, place);
-  open = HighlightInto(definition, scene, open, output);
+  std::optional<convert::LineBuffer> copy;
+  open = HighlightInto(definition, ReadableAhead(scene, copy), open, output);
   return {open, output.End()};
 }
 
