@@ -92,9 +92,9 @@ class PageTextWriter {
   // The span opened by `opener` around `sceneText`, read as TextReadingAhead reads: most
   // spans hold one character.
   void Span(char opener, std::string_view sceneText) noexcept;
-  // The span of the operator or brace `byte` ("{" and "}" are braces): most spans of a scene,
-  // written whole from a table where it is ASCII.
-  void OperatorOrBraceSpan(char byte) noexcept;
+  // The span of the operator or brace that is the one byte of `sceneText` ("{" and "}" are
+  // braces): most spans of a scene, written whole from a table where it is ASCII.
+  void OperatorOrBraceSpan(std::string_view sceneText) noexcept;
   void LineEnd() noexcept { Put(platform::kLineEnd); }
   // A run of line ends: the first put, then copied onto itself in doubling lengths.
   void LineEnds(std::size_t count) noexcept {
@@ -252,7 +252,8 @@ static_assert(kWholeSpanRoom - std::ranges::min_element(kOperatorOrBraceSpans, {
 
 }  // namespace page_text_detail
 
-inline void PageTextWriter::OperatorOrBraceSpan(char byte) noexcept {
+inline void PageTextWriter::OperatorOrBraceSpan(std::string_view sceneText) noexcept {
+  const char byte = sceneText[0];
   if (static_cast<unsigned char>(byte) < 0x80) [[likely]] {
     const page_text_detail::WholeSpan& span =
         page_text_detail::kOperatorOrBraceSpans[static_cast<unsigned char>(byte)];
@@ -260,8 +261,7 @@ inline void PageTextWriter::OperatorOrBraceSpan(char byte) noexcept {
     dest_ += span.size;
     return;
   }
-  // A span of one byte is not read ahead.
-  Span(modConstants::OpenerOfOperatorOrBrace(byte), std::string_view(&byte, 1));
+  Span(modConstants::OpenerOfOperatorOrBrace(byte), sceneText);
 }
 
 [[gnu::always_inline]] inline void PageTextWriter::Span(char opener,

@@ -229,7 +229,7 @@ TEST(PageWriterTest, OperatorOrBraceSpanIsTheSpanOfItsByte) {
     const std::size_t room = expected.size() + convert::PageTextWriter::kMostWrittenAhead;
     std::string out(2 * room, kUntouched);
     convert::PageTextWriter writer(out.data());
-    writer.OperatorOrBraceSpan(text);
+    writer.OperatorOrBraceSpan(std::string_view(&text, 1));
     ASSERT_EQ(out.substr(0, static_cast<std::size_t>(writer.End() - out.data())), expected)
         << "byte " << byte;
     ASSERT_EQ(out.substr(room), std::string(room, kUntouched)) << "byte " << byte;

@@ -120,7 +120,7 @@ class PageOutput {
   }
   // The writer knows the span by its byte.
   void OperatorOrBraceSpan(char /*opener*/, std::string_view text) {
-    writer_.OperatorOrBraceSpan(text[0]);
+    writer_.OperatorOrBraceSpan(text);
   }
   void EndLine(bool goesOn) {
     if (!goesOn) writer_.LineEnd();
