@@ -54,13 +54,14 @@ class PageTextWriter {
   static constexpr std::size_t kPerCloser = modConstants::TagForMark(modConstants::kCloser).size();
   static constexpr std::size_t kLineEndSize = platform::kLineEnd.size();
 
-  // TextReadingAhead, Span and OperatorOrBraceSpan write whole blocks: up to this many bytes
-  // past the text they make, which the text written next overwrites. Their room must reach
-  // that far past the most text they can make; the other ways write only their text.
+  // The ways that read ahead (TextReadingAhead, PlainTextReadingAhead, Span) and
+  // OperatorOrBraceSpan write whole blocks: up to this many bytes past the text they make,
+  // which the text written next overwrites. Their room must reach that far past the most
+  // text they can make; the other ways write only their text.
   static constexpr std::size_t kMostWrittenAhead = 16;
 
-  // TextReadingAhead and Span read whole blocks: up to this many bytes past the text they
-  // are given, which must be memory that may be read.
+  // The ways that read ahead read whole blocks: up to this many bytes past the text they are
+  // given, which must be memory that may be read.
   static constexpr std::size_t kMostReadAhead = 16;
 
   // The text goes to `dest`.
