@@ -627,7 +627,8 @@ const convert::LineBuffer& ReadableAhead(const convert::LineBuffer& scene,
 
 // Highlights the lines of `scene`, which can be read ahead past (ReadableAhead), into
 // `output`, from what `open` says is open at the start of the first; answers what is open
-// after the last.
+// after the last. Its callers make the copy: holding it here, the loop grows too large for
+// the compiler to inline it where the output lives, and the output's place goes to memory.
 template <typename Output>
 OpenSpans HighlightInto(const HighlighterDefinition& definition, const convert::LineBuffer& scene,
                         OpenSpans open, Output& output) {
